@@ -1,0 +1,11 @@
+// Subcommands of the command-line tools. Each command adds itself to the application;
+// its callback leaves the process exit status in `status`.
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+namespace zev::cli {
+
+void addInfoCommand(CLI::App& app, int& status);
+
+}  // namespace zev::cli

@@ -1,0 +1,13 @@
+// zev: inspection and batch conversion of receiver logs from the command line.
+#include <CLI/CLI.hpp>
+
+#include "cli/command.h"
+
+int main(int argc, char** argv) {
+    CLI::App app{"ZEV receiver logs: inspection, conversion to RINEX 2 and download"};
+    app.require_subcommand(1);
+    int status = 0;
+    zev::cli::addInfoCommand(app, status);
+    CLI11_PARSE(app, argc, argv);
+    return status;
+}

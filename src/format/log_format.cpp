@@ -1,0 +1,23 @@
+#include "format/log_format.h"
+
+#include <stdexcept>
+
+#include "format/le.h"
+
+namespace zev::log {
+
+std::vector<std::uint8_t> frameBlock(std::uint8_t id, std::span<const std::uint8_t> payload,
+                                     CheckWord check) {
+    if (payload.size() > 255) {
+        throw std::invalid_argument("a block payload holds at most 255 bytes");
+    }
+    std::vector<std::uint8_t> block;
+    block.reserve(payload.size() + kFrameOverhead);
+    le::Writer out(block);
+    out.u8(kSync).u8(id).u8(complementOf(id)).u8(static_cast<std::uint8_t>(payload.size()));
+    out.bytes(payload);
+    out.u16(check == CheckWord::ByteSum ? byteSum(block) : 0);
+    return block;
+}
+
+}  // namespace zev::log

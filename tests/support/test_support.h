@@ -1,0 +1,24 @@
+// Small helpers shared by the test programs: scratch folders, paths into the tree, file bytes.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace zev::test {
+
+// The source tree's root and the build tree's root (where bin/ holds the programs).
+std::filesystem::path sourceDir();
+std::filesystem::path binaryDir();
+std::filesystem::path binDir();
+
+// A fresh, empty folder for the running test, under the build tree; removed at the next run.
+std::filesystem::path scratchDir();
+
+std::vector<std::uint8_t> readBytes(const std::filesystem::path& path);
+std::string readText(const std::filesystem::path& path);
+void writeBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
+void writeText(const std::filesystem::path& path, const std::string& text);
+
+}  // namespace zev::test
