@@ -1,0 +1,124 @@
+#include "zevconv/parser/log_parser.h"
+
+#include <algorithm>
+
+#include "zevconv/errors/errors.h"
+
+namespace zevconv {
+
+namespace {
+
+namespace fmt = zev::log;
+
+template <typename Data>
+std::unique_ptr<VLogData> decoded(BlockBytes block) {
+    auto data = std::make_unique<Data>();
+    if (data->Decode(block) != kDecodeAccepted) {
+        return nullptr;
+    }
+    return data;
+}
+
+}  // namespace
+
+std::unique_ptr<VLogData> VLogBuilderZEV::Build(std::int32_t category, BlockBytes block) {
+    if (category != kCategoryMarconi || block.size() <= fmt::kOffsetId) {
+        return nullptr;
+    }
+    switch (static_cast<fmt::BlockId>(block[fmt::kOffsetId])) {
+        case fmt::BlockId::Identification:
+            return decoded<VLogDataMarconiZEV12>(block);
+        case fmt::BlockId::Event:
+            return decoded<VLogDataMarconiZEV14>(block);
+        case fmt::BlockId::Attribute:
+            return decoded<VLogDataMarconiZEV16>(block);
+        case fmt::BlockId::Position:
+            return decoded<VLogDataMarconiZEV21>(block);
+        case fmt::BlockId::ChannelStatus:
+            return decoded<VLogDataMarconiZEV33>(block);
+        default:
+            return nullptr;
+    }
+}
+
+VLogParserAbstract::VLogParserAbstract(std::istream& stream, std::int64_t endLimit,
+                                       std::size_t readAhead)
+    : m_reader(stream, readAhead == 0 ? kReadAheadSize : readAhead),
+      m_endLimit(endLimit < 1 ? kNoLimit : endLimit),
+      m_stream(stream) {}
+
+std::unique_ptr<VLogData> VLogParserAbstract::NextData() {
+    BlockBuffer buffer;
+    for (;;) {
+        try {
+            std::size_t length = 0;
+            std::int32_t category = 0;
+            ReadNextBlock(length, buffer, category);
+            if (category == 0) {
+                break;
+            }
+            if (!m_builder) {
+                m_builder = CreateBuilder();
+            }
+            if (auto data = m_builder->Build(category, BlockBytes(buffer.data(), length))) {
+                return data;
+            }
+        } catch (const VXLogData&) {
+            m_reader.Seek(m_behindLastBlock, LogReadBuffer::Origin::Start);
+        }
+    }
+    m_reader.Seek(m_behindLastBlock, LogReadBuffer::Origin::Start);
+    return nullptr;
+}
+
+VLogParserZEV::VLogParserZEV(std::istream& stream, std::int64_t endLimit)
+    : VLogParserAbstract(stream, endLimit, kReadAheadSize) {}
+
+std::unique_ptr<VLogBuilderAbstract> VLogParserZEV::CreateBuilder() {
+    return std::make_unique<VLogBuilderZEV>();
+}
+
+bool VLogParserZEV::ReadNextBlock(std::size_t& length, BlockBuffer& block, std::int32_t& category) {
+    std::int64_t position = m_reader.Offset();
+    std::int64_t remaining = m_endLimit - position;
+    bool found = false;
+    while (!found && remaining > 0 && m_reader.Good()) {
+        m_reader.Seek(position, LogReadBuffer::Origin::Start);
+        const auto window = m_reader.Window(kScanWindow);
+        const std::size_t span = std::min(window.size(), kScanSpan);
+        for (std::size_t i = 0; i < span; ++i) {
+            if (window[i] != fmt::kSync) {
+                continue;
+            }
+            // A whole block must lie inside the window behind its sync byte.
+            const std::size_t available = window.size() - i;
+            if (available < kMinFrameWindow ||
+                window[i + fmt::kOffsetId] + window[i + fmt::kOffsetComplement] != 255) {
+                continue;
+            }
+            const std::size_t blockLength = window[i + fmt::kOffsetLength] + fmt::kFrameOverhead;
+            if (blockLength > kMaxBlockSize || blockLength > available) {
+                continue;
+            }
+            std::copy_n(window.begin() + static_cast<std::ptrdiff_t>(i), blockLength, block.begin());
+            length = blockLength;
+            category = kCategoryMarconi;
+            position += static_cast<std::int64_t>(i + blockLength);
+            found = true;
+            break;
+        }
+        if (!found) {
+            position += static_cast<std::int64_t>(span);
+            remaining -= static_cast<std::int64_t>(span);
+        }
+    }
+    m_behindLastBlock = position;
+    m_reader.Seek(position, LogReadBuffer::Origin::Start);
+    if (!found) {
+        length = 0;
+        category = 0;
+    }
+    return found;
+}
+
+}  // namespace zevconv

@@ -1,0 +1,92 @@
+#include "zevconv/parser/log_data.h"
+
+#include <algorithm>
+
+#include "format/le.h"
+
+namespace zevconv {
+
+namespace {
+
+namespace fmt = zev::log;
+
+// Sync, id and its complement, and the payload length the id requires.
+bool framedAs(BlockBytes block, fmt::BlockId id, std::size_t payloadSize) {
+    return block.size() >= payloadSize + fmt::kFrameOverhead &&
+           block[fmt::kOffsetId] == fmt::idByte(id) &&
+           block[fmt::kOffsetId] + block[fmt::kOffsetComplement] == 255 &&
+           block[fmt::kOffsetLength] == payloadSize;
+}
+
+// The check word in front of `length` bytes equals the byte sum of what precedes it.
+bool sumMatches(BlockBytes block, std::size_t length) {
+    return length >= fmt::kCheckWordSize && length <= block.size() &&
+           fmt::byteSum(block.first(length - fmt::kCheckWordSize)) ==
+               le::u16(block, length - fmt::kCheckWordSize);
+}
+
+template <typename Data>
+std::uint16_t keep(Data& data, BlockBytes block) {
+    std::copy_n(block.begin(), Data::kImageSize, data.image.begin());
+    return kDecodeAccepted;
+}
+
+}  // namespace
+
+std::uint16_t VLogData::Decode(BlockBytes /*block*/) { return kDecodeUnsupported; }
+
+std::uint16_t VLogDataMarconiZEV12::Decode(BlockBytes block) {
+    using namespace fmt::identification;
+    if (!framedAs(block, fmt::BlockId::Identification, kPayloadSize) ||
+        le::u16(block, kCheckWord) != 0) {
+        return kDecodeRejected;
+    }
+    return keep(*this, block);
+}
+
+std::uint16_t VLogDataMarconiZEV14::Decode(BlockBytes block) {
+    using namespace fmt::event;
+    if (block.size() <= kCode) {
+        return kDecodeRejected;
+    }
+    const std::size_t size = blockSize(block[kCode]);
+    if (!framedAs(block, fmt::BlockId::Event, size - fmt::kFrameOverhead) ||
+        le::u16(block, size - fmt::kCheckWordSize) != 0) {
+        return kDecodeRejected;
+    }
+    // A short event keeps the long form's width: code and feature number, zeros elsewhere.
+    const std::size_t kept = size == kShortBlockSize ? kShortCheckWord : size;
+    image.fill(0);
+    std::copy_n(block.begin(), kept, image.begin());
+    return kDecodeAccepted;
+}
+
+std::uint16_t VLogDataMarconiZEV16::Decode(BlockBytes block) {
+    using namespace fmt::attribute;
+    if (!framedAs(block, fmt::BlockId::Attribute, kPayloadSize) ||
+        le::u16(block, kCheckWord) != 0) {
+        return kDecodeRejected;
+    }
+    return keep(*this, block);
+}
+
+std::uint16_t VLogDataMarconiZEV21::Decode(BlockBytes block) {
+    using namespace fmt::position;
+    if (!sumMatches(block, block.size()) ||
+        !framedAs(block, fmt::BlockId::Position, kPayloadSize) || !sumMatches(block, kBlockSize)) {
+        return kDecodeRejected;
+    }
+    return keep(*this, block);
+}
+
+std::uint16_t VLogDataMarconiZEV33::Decode(BlockBytes block) {
+    using namespace fmt::channels;
+    if (!sumMatches(block, block.size()) ||
+        !framedAs(block, fmt::BlockId::ChannelStatus, kPayloadSize) ||
+        !sumMatches(block, kBlockSize)) {
+        return kDecodeRejected;
+    }
+    return keep(*this, block);
+}
+
+}  // namespace zevconv
