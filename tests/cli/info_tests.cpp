@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "cli/command.h"
+#include "format/le.h"
+#include "format/log_format.h"
+#include "test_support.h"
+
+namespace {
+
+namespace fmt = zev::log;
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes identification(fmt::CheckWord check) {
+    Bytes payload(fmt::identification::kPayloadSize, 0);
+    const auto at = [](std::size_t blockOffset) { return blockOffset - fmt::kOffsetPayload; };
+    le::putText(payload, at(fmt::identification::kReceiverName), 10, "ZEV-1A1B2C3D");
+    le::putText(payload, at(fmt::identification::kFileId), 8, "FIELD01");
+    le::putU8(payload, at(fmt::identification::kInterval), 5);
+    le::putU16(payload, at(fmt::identification::kAntennaHeight), 1500);
+    le::putU8(payload, at(fmt::identification::kContentFlags), 3);
+    le::putU8(payload, at(fmt::identification::kRecordingMode), 1);
+    return fmt::frameBlock(12, payload, check);
+}
+
+Bytes position(std::uint16_t week, double tow) {
+    Bytes payload(fmt::position::kPayloadSize, 0);
+    le::putF64(payload, fmt::position::kTimeOfWeek - 4, tow);
+    le::putU16(payload, fmt::position::kWeek - 4, week);
+    return fmt::frameBlock(21, payload);
+}
+
+Bytes pointStart() {
+    Bytes payload(fmt::event::kLongPayloadSize, 0);
+    payload[0] = fmt::event::PointStart;
+    return fmt::frameBlock(14, payload, fmt::CheckWord::Zero);
+}
+
+struct InfoRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+InfoRun runInfo(std::vector<std::string> args) {
+    CLI::App app;
+    int status = 0;
+    zev::cli::addInfoCommand(app, status);
+    args.insert(args.begin(), "info");
+    std::reverse(args.begin(), args.end());  // CLI11 takes the arguments in reverse order
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    app.parse(args);
+    return {status, testing::internal::GetCapturedStdout(), testing::internal::GetCapturedStderr()};
+}
+
+TEST(Info, ReportsEveryLogAndFailsForTheBadOnes) {
+    const auto dir = zev::test::scratchDir();
+    Bytes log = identification(fmt::CheckWord::Zero);
+    for (const Bytes& b : {position(2410, 36000.0), pointStart(), position(2410, 37800.5)}) {
+        log.insert(log.end(), b.begin(), b.end());
+    }
+    Bytes corrupt = position(2410, 1.0);
+    corrupt[30] ^= 1;
+    log.insert(log.end(), corrupt.begin(), corrupt.end());
+    zev::test::writeBytes(dir / "GOOD.ZEV", log);
+    zev::test::writeText(dir / "notes.txt", "not a log at all\n");
+
+    const InfoRun run = runInfo({(dir / "missing.ZEV").string(), (dir / "GOOD.ZEV").string(),
+                             (dir / "notes.txt").string(), "--json"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("missing.ZEV: no such file"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("notes.txt: not a receiver log"), std::string::npos) << run.err;
+
+    const auto json = nlohmann::json::parse(run.out);
+    ASSERT_EQ(json.size(), 1u);
+    const auto& good = json[0];
+    EXPECT_EQ(good["identification"]["receiver_name"], "ZEV-1A1B2C");
+    EXPECT_EQ(good["identification"]["file_id"], "FIELD01");
+    EXPECT_EQ(good["identification"]["check_word_zero"], true);
+    EXPECT_EQ(good["time"]["first_week"], 2410);
+    EXPECT_DOUBLE_EQ(good["time"]["duration_s"].get<double>(), 1800.5);
+    EXPECT_EQ(good["feature_events"], 1);
+    const auto positions = std::find_if(good["blocks"].begin(), good["blocks"].end(),
+                                        [](const auto& b) { return b["id"] == 21; });
+    ASSERT_NE(positions, good["blocks"].end());
+    EXPECT_EQ((*positions)["found"], 3);
+    EXPECT_EQ((*positions)["accepted"], 2);
+}
+
+TEST(Info, TextReportShowsTheCalendarSpan) {
+    const auto dir = zev::test::scratchDir();
+    Bytes log = identification(fmt::CheckWord::ByteSum);
+    for (const Bytes& b : {position(2410, 36000.0), position(2410, 39600.0)}) {
+        log.insert(log.end(), b.begin(), b.end());
+    }
+    zev::test::writeBytes(dir / "A.ZEV", log);
+    const InfoRun run = runInfo({(dir / "A.ZEV").string()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    // Week 2410 starts on Sunday 2026-03-15; 36000 s is 10:00.
+    EXPECT_NE(run.out.find("(3600 s, 2026-03-15 10:00:00 to 2026-03-15 11:00:00 GPS)"),
+              std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("byte sum (RINEX export)"), std::string::npos) << run.out;
+}
+
+}  // namespace
