@@ -1,0 +1,87 @@
+#include "util/shell/settings.h"
+
+#include "platform/settings.h"
+
+#include <QDir>
+
+namespace zev::util {
+
+namespace {
+const QString kStoreName = QStringLiteral("Norvath");
+}
+
+UtilSettings::UtilSettings() : m_store(platform::openUserStore(kStoreName)) {}
+
+int UtilSettings::serialPort() const {
+    return readInteger(kSerialPort, 0);
+}
+void UtilSettings::setSerialPort(int index) {
+    writeText(kSerialPort, QString::number(index));
+}
+
+QString UtilSettings::device() const {
+    return m_store->value(kDevice).toString();
+}
+void UtilSettings::setDevice(const QString& device) {
+    writeText(kDevice, device);
+}
+
+QString UtilSettings::downloadDirectory() const {
+    return m_store->value(kDownloadDirectory).toString();
+}
+void UtilSettings::setDownloadDirectory(const QString& directory) {
+    writeText(kDownloadDirectory, directory);
+}
+
+bool UtilSettings::convertToPloten() const {
+    return readBoolean(kConvertToPloten, true);
+}
+void UtilSettings::setConvertToPloten(bool convert) {
+    writeText(kConvertToPloten, convert ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+bool UtilSettings::convertToRinex() const {
+    return readBoolean(kConvertToRinex, false);
+}
+void UtilSettings::setConvertToRinex(bool convert) {
+    writeText(kConvertToRinex, convert ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+bool UtilSettings::applyFirstStart() {
+    // The RINEX library may have created its own group below ours; the store then exists.
+    if (!m_store->allKeys().isEmpty() || !m_store->childGroups().isEmpty()) {
+        return false;
+    }
+    setSerialPort(0);
+    setDownloadDirectory(defaultDownloadDirectory());
+    return true;
+}
+
+QString UtilSettings::defaultDownloadDirectory() {
+#if defined(Q_OS_WIN)
+    return QStringLiteral("C:\\");
+#else
+    return QDir::homePath();
+#endif
+}
+
+int UtilSettings::readInteger(const char* name, int fallback) const {
+    bool ok = false;
+    const int value = m_store->value(name).toString().toInt(&ok, 10);
+    return ok ? value : fallback;
+}
+
+// "1" is true and "0" false; any other number counts as true, as a text that is not a number
+// counts as the default.
+bool UtilSettings::readBoolean(const char* name, bool fallback) const {
+    return readInteger(name, fallback ? 1 : 0) != 0;
+}
+
+// Values go in as strings so that the registry holds them as text, not as numbers; each write
+// reaches the store at once, as the windows store every edit when it happens.
+void UtilSettings::writeText(const char* name, const QString& text) {
+    m_store->setValue(name, text);
+    m_store->sync();
+}
+
+}  // namespace zev::util
