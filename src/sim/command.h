@@ -6,4 +6,10 @@
 
 namespace zev::sim {
 
+// `zevsim log`: synthesizes a receiver log file (src/sim/synth).
+void addLogCommand(CLI::App& app, int& status);
+
+// `zevsim receiver`: the simulated receiver on a pseudo-terminal (src/sim/receiver).
+void addReceiverCommand(CLI::App& app, int& status);
+
 }  // namespace zev::sim

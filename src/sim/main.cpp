@@ -7,6 +7,8 @@ int main(int argc, char** argv) {
     CLI::App app{"ZEV receiver simulator: synthesizes receiver logs and plays the receiver on a pseudo-terminal"};
     app.require_subcommand(1);
     int status = 0;
+    zev::sim::addLogCommand(app, status);
+    zev::sim::addReceiverCommand(app, status);
     CLI11_PARSE(app, argc, argv);
     return status;
 }

@@ -1,0 +1,345 @@
+#include "util/link/link.h"
+
+#include <algorithm>
+#include <thread>
+
+#include "format/le.h"
+#include "format/log_format.h"
+
+namespace zev::link {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::uint32_t kBaudRate = 115200;
+constexpr std::uint32_t kTimeoutTicks = 3;  // a primitive gives up 200 to 300 ms after it started
+constexpr int kCommandAttempts = 16;
+constexpr auto kTickLength = 100ms;
+// Longest single wait on the port between two polling passes: keeps the processor free
+// while staying quick to see Exit and the next tick.
+constexpr auto kPollWait = 5ms;
+
+// Pauses of the protocol.
+constexpr auto kAfterByteSent = 1ms;
+constexpr auto kAfterAcknowledge = 3ms;
+constexpr auto kAfterSelectRecord = 100ms;
+constexpr auto kAfterCommit = 100ms;
+constexpr auto kAfterRejectedEcho = 500ms;
+
+// Status failures: at the 3rd the utility tries RTS/CTS, beyond the 5th it gives up.
+constexpr unsigned kStatusFailuresBeforeHandshake = 3;
+constexpr unsigned kStatusFailuresAllowed = 5;
+
+// Progress of a record transfer: bytes so far / 5, so the bar is full before the end.
+constexpr int kRecordProgressDivisor = 5;
+constexpr int kFullProgress = 100;
+
+int recordProgress(std::size_t bytesSoFar) {
+    return std::min(kFullProgress, static_cast<int>(bytesSoFar) / kRecordProgressDivisor);
+}
+
+}  // namespace
+
+TickSource clockTicks() {
+    const auto start = std::chrono::steady_clock::now();
+    return [start] {
+        return static_cast<std::uint32_t>((std::chrono::steady_clock::now() - start) / kTickLength);
+    };
+}
+
+Link::Link(serial::SerialPort& port, TickSource ticks, EventPump pumpEvents, LinkReporter& reporter)
+    : m_port(port),
+      m_ticks(std::move(ticks)),
+      m_pumpEvents(pumpEvents ? std::move(pumpEvents) : [] {}),
+      m_reporter(reporter) {}
+
+void Link::beginConnection(std::string device) {
+    m_device = std::move(device);
+    m_aborted = false;
+    m_statusFailures = 0;
+    m_firmwareVersion = 0;
+    m_memorySize = 0;
+    m_allocation = {};
+    if (m_port.isOpen()) {
+        m_port.setFlowControl(serial::FlowControl::None);
+    }
+}
+
+void Link::endConnection(bool sendEnd) {
+    if (!m_port.isOpen()) {
+        return;
+    }
+    if (sendEnd) {
+        SendCommand(Command::End);
+    }
+    m_port.purge();
+    m_port.close();
+}
+
+void Link::Exit() {
+    // Exit can be clicked again while its own K is being sent (events run in every pass).
+    if (m_exiting) {
+        return;
+    }
+    m_exiting = true;
+    if (m_port.isOpen()) {
+        SendCommand(Command::End);
+    }
+    m_aborted = true;
+    m_exiting = false;
+}
+
+bool Link::ticksElapsed(std::uint32_t start) const {
+    return m_ticks() - start >= kTimeoutTicks;
+}
+
+void Link::pause(std::chrono::milliseconds duration) {
+    const auto deadline = std::chrono::steady_clock::now() + duration;
+    for (;;) {
+        m_pumpEvents();
+        const auto remaining = deadline - std::chrono::steady_clock::now();
+        if (m_aborted || remaining <= 0s) {
+            return;
+        }
+        std::this_thread::sleep_for(
+            std::min<std::chrono::steady_clock::duration>(remaining, kPollWait));
+    }
+}
+
+std::optional<std::uint8_t> Link::ReadByte() {
+    const std::uint32_t start = m_ticks();
+    while (!m_aborted && !ticksElapsed(start)) {
+        m_pumpEvents();
+        if (m_aborted) {
+            break;
+        }
+        if (const auto byte = m_port.readByte()) {
+            return byte;
+        }
+        m_port.waitForInput(kPollWait);
+    }
+    return std::nullopt;
+}
+
+bool Link::WriteByte(std::uint8_t byte) {
+    const std::uint32_t start = m_ticks();
+    while (!m_aborted && !ticksElapsed(start)) {
+        m_pumpEvents();
+        if (m_aborted) {
+            break;
+        }
+        if (m_port.writeByte(byte)) {
+            pause(kAfterByteSent);
+            return true;
+        }
+        std::this_thread::sleep_for(kPollWait);
+    }
+    ReportLinkFailure();
+    return false;
+}
+
+void Link::SendCommand(Command command, std::uint16_t argument) {
+    const std::uint8_t letter = letterByte(command);
+    const auto low = static_cast<std::uint8_t>(argument & 0xFF);
+    const auto high = static_cast<std::uint8_t>(argument >> 8);
+    const std::array<std::uint8_t, kFrameSize> frame{kFrameStart, letter, low, high};
+    const std::array<std::uint8_t, kEchoSize> expectedEcho{letter, low, high};
+
+    for (int attempt = 0; attempt < kCommandAttempts; ++attempt) {
+        if (m_aborted) {
+            return;
+        }
+        m_pumpEvents();
+        m_port.purge();
+        for (const std::uint8_t byte : frame) {
+            WriteByte(byte);
+        }
+        std::array<std::uint8_t, kEchoSize> echo{};
+        for (std::uint8_t& byte : echo) {
+            byte = ReadByte().value_or(0);
+        }
+        if (m_aborted) {
+            return;
+        }
+        if (echo == expectedEcho) {
+            WriteByte(kAcknowledge);
+            pause(kAfterAcknowledge);
+            return;
+        }
+        for (std::size_t i = 0; i < kRejectSize; ++i) {
+            WriteByte(kFrameStart);
+        }
+        pause(kAfterRejectedEcho);
+    }
+    ReportLinkFailure();
+}
+
+bool Link::RequestStatus() {
+    if (m_aborted) {
+        return false;
+    }
+    if (!m_port.isOpen() && !m_port.open({.device = m_device,
+                                          .baudRate = kBaudRate,
+                                          .flowControl = serial::FlowControl::None})) {
+        m_aborted = true;
+        m_reporter.showError(kOpenFailedMessage);
+        return false;
+    }
+    SendCommand(Command::Open);
+    SendCommand(Command::Status);
+
+    std::array<std::uint8_t, kStatusReplySize> reply{};
+    reply[0] = ReadByte().value_or(0);
+    // A ready byte followed by a cut reply counts as a failed exchange, like a busy receiver.
+    if (reply[0] == kStatusReady && readInto(std::span(reply).subspan(1), {})) {
+        m_firmwareVersion = reply[kStatusVersion];
+        m_memorySize = le::u16(reply, kStatusMemorySize);
+        if (m_firmwareVersion >= kFirstVersionWithoutHandshake ||
+            m_port.flowControl() != serial::FlowControl::None) {
+            return true;
+        }
+        // Older receivers need RTS/CTS; the caller's loop repeats the exchange with it.
+        m_port.setFlowControl(serial::FlowControl::RtsCts);
+        return false;
+    }
+    if (m_aborted) {
+        return false;
+    }
+    ++m_statusFailures;
+    if (m_statusFailures == kStatusFailuresBeforeHandshake) {
+        SendCommand(Command::End);
+        m_port.setFlowControl(serial::FlowControl::RtsCts);
+    }
+    if (m_statusFailures > kStatusFailuresAllowed) {
+        SendCommand(Command::End);
+        ReportLinkFailure();
+    }
+    return false;
+}
+
+bool Link::readInto(std::span<std::uint8_t> bytes,
+                    const std::function<void(std::size_t)>& progress) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto byte = ReadByte();
+        if (!byte) {
+            return false;
+        }
+        bytes[i] = *byte;
+        if (progress) {
+            progress(i + 1);
+        }
+    }
+    return true;
+}
+
+bool Link::checksumMatches(std::span<const std::uint8_t> covered) {
+    std::array<std::uint8_t, kChecksumSize> checksum{};
+    return readInto(checksum, {}) && le::u16(checksum, 0) == log::byteSum(covered);
+}
+
+bool Link::ReadBlock(std::uint16_t blockNumber) {
+    if (m_aborted) {
+        return false;
+    }
+    SendCommand(Command::Read, blockNumber);
+    // A block cut short fails even if the stale rest of the buffer happens to sum right.
+    return readInto(m_block, {}) && checksumMatches(m_block);
+}
+
+bool Link::ReadParameters() {
+    m_reporter.showStatus(kReadingParametersStatus);
+    SendCommand(Command::SelectRecord);
+    pause(kAfterSelectRecord);
+    SendCommand(Command::Read, 0);
+
+    // Read aside, so that a failed transfer leaves the last good record untouched.
+    ParameterRecord received{};
+    const bool ok =
+        readInto(received, [this](std::size_t n) { m_reporter.showProgress(recordProgress(n)); }) &&
+        checksumMatches(received);
+    if (ok) {
+        m_parameters = received;
+    }
+    m_reporter.showProgress(0);
+    m_reporter.showStatus(kWaitingStatus);
+    return ok;
+}
+
+bool Link::WriteParameters() {
+    m_reporter.showStatus(kWritingParametersStatus);
+    SendCommand(Command::PrepareWrite);
+    ReadByte();
+    ReadByte();
+
+    SendCommand(Command::WriteRecord);
+    for (std::size_t i = 0; i < m_parameters.size(); ++i) {
+        if (!WriteByte(m_parameters[i])) {
+            break;
+        }
+        m_reporter.showProgress(recordProgress(i + 1));
+    }
+    const bool confirmed = checksumMatches(m_parameters);
+    if (confirmed) {
+        SendCommand(Command::Commit);
+        pause(kAfterCommit);
+    }
+    m_reporter.showStatus(kWaitingStatus);
+    m_reporter.showProgress(0);
+    return confirmed;
+}
+
+bool Link::ReadAllocationTable() {
+    m_reporter.showStatus(kReadingDirectoryStatus);
+    SendCommand(Command::AllocationTable);
+
+    // Entries for blocks 128 to N-1, then the checksum. Progress counts block positions of N.
+    const std::size_t entries = storageBlocks(m_memorySize);
+    const std::size_t progressScale = std::max<std::size_t>(m_memorySize, kFirstStorageBlock);
+    std::vector<std::uint8_t> table(entries + kChecksumSize);
+    const bool complete = readInto(table, [&](std::size_t n) {
+        const std::size_t position = kFirstStorageBlock + n - 1;
+        m_reporter.showProgress(
+            static_cast<int>(std::min<std::size_t>(kFullProgress, position * 100 / progressScale)));
+    });
+    m_reporter.showProgress(0);
+    const std::span<const std::uint8_t> owners(table.data(), entries);
+    if (!complete || le::u16(table, entries) != log::byteSum(owners)) {
+        return false;
+    }
+
+    m_allocation = {};
+    for (std::size_t i = 0; i < entries; ++i) {
+        const std::uint8_t owner = owners[i];
+        if (owner == kFreeBlock) {
+            continue;
+        }
+        ++m_allocation.usedBlocks;
+        if (m_allocation.blockCount[owner]++ == 0) {
+            m_allocation.firstBlock[owner] = static_cast<std::uint16_t>(kFirstStorageBlock + i);
+            ++m_allocation.fileCount;
+        }
+    }
+    return true;
+}
+
+void Link::EraseMemory() {
+    SendCommand(Command::Erase);
+    for (std::uint32_t block = kFirstStorageBlock; block < m_memorySize && !m_aborted; ++block) {
+        m_reporter.showProgress(static_cast<int>(block * 100 / m_memorySize));
+        for (std::size_t i = 0; i < kEraseReplySize; ++i) {
+            ReadByte();
+        }
+    }
+}
+
+void Link::ReportLinkFailure() {
+    if (m_aborted) {
+        return;
+    }
+    // Raised before the message box, whose own event loop could otherwise report again.
+    m_aborted = true;
+    m_reporter.showError(kLinkFailureMessage);
+}
+
+}  // namespace zev::link

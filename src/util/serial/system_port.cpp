@@ -1,0 +1,132 @@
+// The system port on QSerialPort. QSerialPort keeps its own receive buffer, filled by the
+// event loop's notifier when the caller pumps events and by an explicit non-blocking fetch
+// otherwise, so the port works in the windows, in the command-line tool and in tests alike.
+#include <QSerialPort>
+#include <QSerialPortInfo>
+
+#include "util/serial/device_name.h"
+
+namespace zev::serial {
+
+namespace {
+
+// Longest time one byte may take to leave (RTS/CTS can hold it back).
+constexpr int kWriteTimeoutMs = 1000;
+
+QSerialPort::FlowControl toQt(FlowControl flow) {
+    return flow == FlowControl::RtsCts ? QSerialPort::HardwareControl : QSerialPort::NoFlowControl;
+}
+
+class SystemPort final : public SerialPort {
+  public:
+    bool open(const PortSettings& settings) override {
+        close();
+        m_port.setPortName(QString::fromStdString(settings.device));
+        m_port.setBaudRate(static_cast<qint32>(settings.baudRate));
+        m_port.setDataBits(QSerialPort::Data8);
+        m_port.setParity(QSerialPort::NoParity);
+        m_port.setStopBits(QSerialPort::OneStop);
+        m_port.setFlowControl(toQt(settings.flowControl));
+        m_flow = settings.flowControl;
+        if (!m_port.open(QIODevice::ReadWrite)) {
+            m_errorText = settings.device + ": " + m_port.errorString().toStdString();
+            return false;
+        }
+        m_errorText.clear();
+        // Modem lines held inactive; a pseudo-terminal has none and refuses, which is harmless.
+        if (m_flow == FlowControl::None) {
+            m_port.setRequestToSend(false);
+        }
+        m_port.setDataTerminalReady(false);
+        m_port.clearError();
+        return true;
+    }
+
+    void close() override {
+        if (m_port.isOpen()) {
+            m_port.close();
+        }
+    }
+
+    bool isOpen() const override { return m_port.isOpen(); }
+
+    std::string errorText() const override { return m_errorText; }
+
+    bool writeByte(std::uint8_t byte) override {
+        const char c = static_cast<char>(byte);
+        if (!m_port.isOpen() || m_port.write(&c, 1) != 1) {
+            return false;
+        }
+        if (!m_port.waitForBytesWritten(kWriteTimeoutMs)) {
+            // The byte did not leave: drop it, so a retry cannot send it twice.
+            m_port.clear(QSerialPort::Output);
+            m_port.clearError();
+            return false;
+        }
+        return true;
+    }
+
+    std::optional<std::uint8_t> readByte() override {
+        if (!m_port.isOpen()) {
+            return std::nullopt;
+        }
+        if (m_port.bytesAvailable() == 0) {
+            fetch(0);
+        }
+        char c = 0;
+        if (!m_port.getChar(&c)) {
+            return std::nullopt;
+        }
+        return static_cast<std::uint8_t>(c);
+    }
+
+    void waitForInput(std::chrono::milliseconds timeout) override {
+        if (m_port.bytesAvailable() == 0 && m_port.isOpen()) {
+            fetch(static_cast<int>(timeout.count()));
+        }
+    }
+
+    void purge() override {
+        if (m_port.isOpen()) {
+            m_port.clear(QSerialPort::AllDirections);
+            m_port.clearError();
+        }
+    }
+
+    void setFlowControl(FlowControl flow) override {
+        m_flow = flow;
+        if (!m_port.setFlowControl(toQt(flow))) {
+            m_port.clearError();
+        }
+    }
+
+    FlowControl flowControl() const override { return m_flow; }
+
+  private:
+    // Moves what the device has received into the buffer, waiting up to `timeoutMs`.
+    void fetch(int timeoutMs) {
+        if (!m_port.waitForReadyRead(timeoutMs)) {
+            m_port.clearError();  // a timeout is not a port failure
+        }
+    }
+
+    QSerialPort m_port;
+    FlowControl m_flow = FlowControl::None;
+    std::string m_errorText;
+};
+
+}  // namespace
+
+std::vector<std::string> detectedDevices() {
+    std::vector<std::string> devices;
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+        devices.push_back(info.systemLocation().toStdString());
+    }
+    return devices;
+}
+
+std::unique_ptr<SerialPort> makeSystemPort() {
+    return std::make_unique<SystemPort>();
+}
+
+}  // namespace zev::serial

@@ -1,0 +1,170 @@
+// The simulated receiver: how it lays files out in its memory, its parameter file, its output
+// pacing, and the zevsim program as a user starts it.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+
+#include "sim/receiver/running_receiver.h"
+#include "test_support.h"
+#include "util/link/link.h"
+#include "util/serial/device_name.h"
+
+extern char** environ;
+
+namespace zev::sim {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using test::patternFile;
+
+class SilentReporter : public link::LinkReporter {
+  public:
+    void showError(std::string_view message) override { errors.emplace_back(message); }
+    std::vector<std::string> errors;
+};
+
+TEST(SimulatedReceiver, FilesFillContiguousBlocksWithTheirNumberAndPadding) {
+    SimulatedReceiver receiver({.memorySize = 256});
+    const Bytes first = patternFile(1000, 1);
+    const Bytes second = patternFile(527, 2);
+    receiver.loadFile(first);
+    receiver.loadFile(second);
+
+    const Bytes block128 = receiver.block(128);
+    EXPECT_EQ(block128[0], 0);
+    EXPECT_TRUE(std::equal(first.begin(), first.begin() + 527, block128.begin() + 1));
+    const Bytes block129 = receiver.block(129);
+    EXPECT_EQ(block129[0], 0);
+    EXPECT_TRUE(std::equal(first.begin() + 527, first.end(), block129.begin() + 1));
+    EXPECT_TRUE(std::all_of(block129.begin() + 1 + (1000 - 527), block129.end(),
+                            [](std::uint8_t b) { return b == 0xFF; }));
+    const Bytes block130 = receiver.block(130);
+    EXPECT_EQ(block130[0], 1);
+    EXPECT_TRUE(std::equal(second.begin(), second.end(), block130.begin() + 1));
+    EXPECT_EQ(receiver.block(131), Bytes(528, 0xFF));
+    EXPECT_EQ(receiver.block(60000), Bytes(528, 0xFF));  // beyond the memory
+}
+
+TEST(SimulatedReceiver, RefusesWhatTheMemoryCannotHold) {
+    SimulatedReceiver small({.memorySize = 130});
+    EXPECT_THROW(small.loadFile(patternFile(3 * 527, 0)), std::runtime_error);
+    small.loadFile(patternFile(2 * 527, 0));
+    EXPECT_THROW(small.loadFile(patternFile(1, 0)), std::runtime_error);
+
+    SimulatedReceiver noStorage({.memorySize = 100});
+    EXPECT_THROW(noStorage.loadFile(patternFile(1, 0)), std::runtime_error);
+}
+
+TEST(SimulatedReceiver, ParameterFileIsReadAndMustHoldOneRecord) {
+    const auto dir = test::scratchDir();
+    ParameterRecord stored = plausibleParameterRecord();
+    stored[100] = 0x77;
+    test::writeBytes(dir / "good.par", Bytes(stored.begin(), stored.end()));
+    EXPECT_EQ(SimulatedReceiver({.parameterFile = dir / "good.par"}).parameters(), stored);
+    // A missing file starts from the delivered record (and is created on the first commit).
+    EXPECT_EQ(SimulatedReceiver({.parameterFile = dir / "new.par"}).parameters(),
+              plausibleParameterRecord());
+
+    test::writeBytes(dir / "short.par", Bytes(527, 0));
+    EXPECT_THROW(SimulatedReceiver({.parameterFile = dir / "short.par"}), std::runtime_error);
+}
+
+TEST(SimulatedReceiver, DeliveredRecordCarriesItsRtcmOffCommand) {
+    const ParameterRecord record = plausibleParameterRecord();
+    EXPECT_EQ(record[200], 39);
+    EXPECT_EQ(std::string(record.begin() + 205, record.begin() + 213), "UGPS-R00");
+    EXPECT_EQ(std::string(record.begin() + 32, record.begin() + 40), "PONTO   ");
+}
+
+// The line time of the 530 bytes of a block and its checksum is about 46 ms at 115 200 baud.
+TEST(SimulatedReceiver, PacedOutputTakesTheLineTime) {
+    test::ensureQtApplication();
+    test::RunningReceiver receiver({.memorySize = 256});
+    SilentReporter reporter;
+    auto port = serial::makeSystemPort();
+    link::Link link(*port, link::clockTicks(), {}, reporter);
+    link.beginConnection(receiver->devicePath());
+    ASSERT_TRUE(link.RequestStatus());
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(link.ReadBlock(200));
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(46));
+    link.endConnection(false);
+}
+
+// Runs bin/zevsim with `arguments`; its standard output comes through `output`.
+pid_t spawnSimulator(const std::vector<std::string>& arguments, FILE*& output) {
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0) {
+        return -1;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+    const std::string program = (test::binDir() / "zevsim").string();
+    std::vector<std::string> all{program};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& argument : all) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) {
+        pid = -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeEnds[1]);
+    output = ::fdopen(pipeEnds[0], "r");
+    return pid;
+}
+
+TEST(ZevsimReceiver, PrintsItsDeviceAndServesTheLoadedFiles) {
+    const auto dir = test::scratchDir();
+    const Bytes content = patternFile(3 * 527 + 5, 4);
+    test::writeBytes(dir / "PONTO.ZEV", content);
+    FILE* output = nullptr;
+    const pid_t pid = spawnSimulator(
+        {"receiver", (dir / "PONTO.ZEV").string(), "--memory-blocks", "512", "--firmware-version",
+         "135", "--no-pacing", "--log", (dir / "frames.log").string()},
+        output);
+    ASSERT_GT(pid, 0);
+    char line[256] = {};
+    ASSERT_NE(std::fgets(line, sizeof line, output), nullptr);
+    std::string device(line);
+    device.erase(device.find_last_not_of('\n') + 1);
+    EXPECT_EQ(device.rfind("/dev/", 0), 0u) << device;
+
+    test::ensureQtApplication();
+    SilentReporter reporter;
+    auto port = serial::makeSystemPort();
+    link::Link link(*port, link::clockTicks(), {}, reporter);
+    link.beginConnection(device);
+    while (!link.RequestStatus() && !link.aborted()) {
+    }
+    EXPECT_EQ(link.firmwareVersion(), 135);
+    EXPECT_EQ(link.memorySize(), 512);
+    ASSERT_TRUE(link.ReadAllocationTable());
+    EXPECT_EQ(link.allocation().fileCount, 1u);
+    EXPECT_EQ(link.allocation().blockCount[0], 4);
+    ASSERT_TRUE(link.ReadBlock(131));
+    EXPECT_TRUE(std::equal(content.begin() + 3 * 527, content.end(), link.block().begin() + 1));
+    link.Exit();
+    link.endConnection(false);
+    EXPECT_TRUE(reporter.errors.empty());
+
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    std::fclose(output);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(test::readText(dir / "frames.log"), "J 0\nG 0\nJ 0\nG 0\nE 0\nC 131\nK 0\n");
+}
+
+}  // namespace
+}  // namespace zev::sim
