@@ -25,6 +25,19 @@ bool sumMatches(BlockBytes block, std::size_t length) {
                le::u16(block, length - fmt::kCheckWordSize);
 }
 
+// Both sums a position or channel block must satisfy: over the id's fixed size and over the
+// length the scanner reported. For a well-formed block they are one and the same sum, taken
+// once over a length known at compile time (the hot path of a log's parse).
+template <std::size_t BlockSize>
+bool sumsMatch(BlockBytes block) {
+    std::uint32_t sum = 0;
+    for (std::size_t i = 0; i < BlockSize - fmt::kCheckWordSize; ++i) {
+        sum += block[i];
+    }
+    return static_cast<std::uint16_t>(sum) == le::u16(block, BlockSize - fmt::kCheckWordSize) &&
+           (block.size() == BlockSize || sumMatches(block, block.size()));
+}
+
 template <typename Data>
 std::uint16_t keep(Data& data, BlockBytes block) {
     std::copy_n(block.begin(), Data::kImageSize, data.image.begin());
@@ -72,8 +85,7 @@ std::uint16_t VLogDataMarconiZEV16::Decode(BlockBytes block) {
 
 std::uint16_t VLogDataMarconiZEV21::Decode(BlockBytes block) {
     using namespace fmt::position;
-    if (!sumMatches(block, block.size()) ||
-        !framedAs(block, fmt::BlockId::Position, kPayloadSize) || !sumMatches(block, kBlockSize)) {
+    if (!framedAs(block, fmt::BlockId::Position, kPayloadSize) || !sumsMatch<kBlockSize>(block)) {
         return kDecodeRejected;
     }
     return keep(*this, block);
@@ -81,9 +93,8 @@ std::uint16_t VLogDataMarconiZEV21::Decode(BlockBytes block) {
 
 std::uint16_t VLogDataMarconiZEV33::Decode(BlockBytes block) {
     using namespace fmt::channels;
-    if (!sumMatches(block, block.size()) ||
-        !framedAs(block, fmt::BlockId::ChannelStatus, kPayloadSize) ||
-        !sumMatches(block, kBlockSize)) {
+    if (!framedAs(block, fmt::BlockId::ChannelStatus, kPayloadSize) ||
+        !sumsMatch<kBlockSize>(block)) {
         return kDecodeRejected;
     }
     return keep(*this, block);

@@ -56,7 +56,8 @@ public:
     VLogDataMarconiImage() { type = Type; }
     BlockBytes Image() const { return image; }
 
-    std::array<std::uint8_t, ImageSize> image{};
+    // Filled by a successful Decode; objects are handed out only after one.
+    std::array<std::uint8_t, ImageSize> image;
 };
 
 // Block 12, receiver identification: check word must be 0.

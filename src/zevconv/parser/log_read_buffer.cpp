@@ -32,7 +32,9 @@ void LogReadBuffer::Seek(std::int64_t offset, Origin origin) {
 
 std::span<const std::uint8_t> LogReadBuffer::Window(std::size_t size) {
     if (m_offset >= 0 && m_offset < m_size) {
-        m_stream.clear();
+        if (!m_stream.good()) {
+            m_stream.clear();
+        }
         const std::int64_t bufferEnd = m_bufferStart + static_cast<std::int64_t>(m_validEnd);
         const bool held = m_bufferStart >= 0 && m_offset >= m_bufferStart &&
                           m_offset + static_cast<std::int64_t>(size) <= bufferEnd;
@@ -79,7 +81,9 @@ void LogReadBuffer::Reload(std::int64_t start) {
         got = static_cast<std::size_t>(std::max<std::streamsize>(0, m_stream.gcount()));
         m_streamPosition = m_stream.good() ? readFrom + static_cast<std::int64_t>(got) : -1;
         // A short read at the end of the stream is not a failure of the reader.
-        m_stream.clear();
+        if (!m_stream.good()) {
+            m_stream.clear();
+        }
     }
     std::swap(m_active, m_spare);
     m_bufferStart = start;
