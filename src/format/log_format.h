@@ -78,6 +78,10 @@ inline constexpr std::size_t kDateInNames = 30;          // u8
 inline constexpr std::size_t kFileId = 31, kFileIdWidth = 8;       // text
 inline constexpr std::size_t kProject = 39, kProjectWidth = 16;    // text (RINEX agency)
 inline constexpr std::size_t kOperator = 55, kOperatorWidth = 16;  // text (RINEX observer)
+// Recording limits that the receiver keeps in the record (no converter reads them):
+inline constexpr std::size_t kElevationCutoff = 71;    // u8, degrees + 1
+inline constexpr std::size_t kMinimumSatellites = 72;  // u8
+inline constexpr std::size_t kMaximumPdop = 73;        // u16, PDOP x 10
 inline constexpr std::size_t kVersionMajor = 148;                  // u8
 inline constexpr std::size_t kVersionMinor = 149;                  // u8
 inline constexpr std::size_t kCheckWord = 150;

@@ -1,0 +1,72 @@
+#include "sim/synth/geometry.h"
+
+#include <cmath>
+
+#include "format/gps.h"
+
+namespace zev::sim {
+namespace {
+
+constexpr double kE2 = gps::kWgs84F * (2.0 - gps::kWgs84F);
+
+// Rows: east, north, up unit vectors at a geodetic position.
+std::array<Vec3, 3> enuAxes(double lat, double lon) {
+    const double sl = std::sin(lat), cl = std::cos(lat);
+    const double so = std::sin(lon), co = std::cos(lon);
+    return {{{-so, co, 0.0}, {-sl * co, -sl * so, cl}, {cl * co, cl * so, sl}}};
+}
+
+}  // namespace
+
+double norm(const Vec3& v) {
+    return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+}
+
+double distance(const Vec3& a, const Vec3& b) {
+    return norm({a[0] - b[0], a[1] - b[1], a[2] - b[2]});
+}
+
+Vec3 ecefFromGeodetic(const Geodetic& g) {
+    const double sl = std::sin(g.latitude);
+    const double n = gps::kWgs84A / std::sqrt(1.0 - kE2 * sl * sl);
+    const double horizontal = (n + g.height) * std::cos(g.latitude);
+    return {horizontal * std::cos(g.longitude), horizontal * std::sin(g.longitude),
+            (n * (1.0 - kE2) + g.height) * sl};
+}
+
+Geodetic geodeticFromEcef(const Vec3& r) {
+    const double p = std::hypot(r[0], r[1]);
+    double lat = std::atan2(r[2], p * (1.0 - kE2));
+    double height = 0;
+    for (int i = 0; i < 8; ++i) {
+        const double sl = std::sin(lat);
+        const double n = gps::kWgs84A / std::sqrt(1.0 - kE2 * sl * sl);
+        height = p / std::cos(lat) - n;
+        lat = std::atan2(r[2], p * (1.0 - kE2 * n / (n + height)));
+    }
+    return {lat, std::atan2(r[1], r[0]), height};
+}
+
+Vec3 ecefFromEnu(const Geodetic& origin, const Vec3& enu) {
+    const Vec3 base = ecefFromGeodetic(origin);
+    const auto axes = enuAxes(origin.latitude, origin.longitude);
+    Vec3 r = base;
+    for (int k = 0; k < 3; ++k) {
+        for (int i = 0; i < 3; ++i) {
+            r[i] += enu[k] * axes[k][i];
+        }
+    }
+    return r;
+}
+
+Vec3 localUp(const Vec3& observer) {
+    const Geodetic g = geodeticFromEcef(observer);
+    return enuAxes(g.latitude, g.longitude)[2];
+}
+
+double elevation(const Vec3& observer, const Vec3& up, const Vec3& target) {
+    const Vec3 d{target[0] - observer[0], target[1] - observer[1], target[2] - observer[2]};
+    return std::asin((d[0] * up[0] + d[1] * up[1] + d[2] * up[2]) / norm(d));
+}
+
+}  // namespace zev::sim

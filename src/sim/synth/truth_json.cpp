@@ -1,0 +1,124 @@
+#include "sim/synth/truth_json.h"
+
+#include <fmt/format.h>
+
+#include <nlohmann/json.hpp>
+
+namespace zev::sim {
+namespace {
+
+using nlohmann::json;
+
+json optionsJson(const LogOptions& o) {
+    const Identification& id = o.identification;
+    json events = json::array();
+    for (const LogEvent& e : o.scenario.events) {
+        events.push_back({{"at", e.at},
+                          {"code", e.code},
+                          {"feature", e.feature},
+                          {"antennaHeightMm", e.antennaHeight},
+                          {"name", e.name}});
+    }
+    json attributes = json::array();
+    for (const LogAttribute& a : o.scenario.attributes) {
+        attributes.push_back(
+            {{"at", a.at}, {"code", a.code}, {"name", a.name}, {"value", a.value}});
+    }
+    return {
+        {"duration", o.duration},
+        {"interval", o.interval},
+        {"startDate",
+         fmt::format("{:04}-{:02}-{:02}", o.startDate.year, o.startDate.month, o.startDate.day)},
+        {"startTime", fmt::format("{:02}:{:02}:{:02}", o.startSecond / 3600,
+                                  o.startSecond / 60 % 60, o.startSecond % 60)},
+        {"timeSystem", "GPS"},
+        {"motion", motionName(o.motion)},
+        {"speed", o.speed},
+        {"latitude", o.latitude},
+        {"longitude", o.longitude},
+        {"height", o.height},
+        {"seed", o.seed},
+        {"satellites", o.satelliteCount},
+        {"maxSatellites", o.maxSatellites},
+        {"elevationMask", o.elevationMask},
+        {"pseudorangeNoise", o.pseudorangeNoise},
+        {"identificationCheck", o.identificationCheck == log::CheckWord::Zero ? "zero" : "sum"},
+        {"serialNumber", id.serialNumber},
+        {"antennaType", id.antennaType},
+        {"antennaHeightMm", id.antennaHeight},
+        {"fileId", id.fileId},
+        {"project", id.project},
+        {"operator", id.operatorName},
+        {"events", events},
+        {"attributes", attributes},
+        {"faults",
+         {{"noiseProbability", o.faults.noiseProbability},
+          {"corruptFraction", o.faults.corruptFraction},
+          {"truncateLast", o.faults.truncateLast}}},
+    };
+}
+
+json ephemerisJson(const EphemerisTruth& t) {
+    const nav::Ephemeris& e = t.ephemeris;
+    return {{"prn", t.prn},       {"week", t.week},     {"week10", e.week10},
+            {"iode", e.iode},     {"iodc", e.iodc},     {"uraIndex", e.uraIndex},
+            {"health", e.health}, {"toe", e.toe},       {"toc", e.toc},
+            {"af0", e.af0},       {"af1", e.af1},       {"af2", e.af2},
+            {"tgd", e.tgd},       {"sqrtA", e.sqrtA},   {"e", e.e},
+            {"i0", e.i0},         {"omega0", e.omega0}, {"omega", e.omega},
+            {"m0", e.m0},         {"deltaN", e.deltaN}, {"omegaDot", e.omegaDot},
+            {"idot", e.idot},     {"cuc", e.cuc},       {"cus", e.cus},
+            {"crc", e.crc},       {"crs", e.crs},       {"cic", e.cic},
+            {"cis", e.cis}};
+}
+
+}  // namespace
+
+TruthJsonWriter::TruthJsonWriter(std::ostream& out, const LogOptions& options) : m_out(out) {
+    const json model = {
+        {"troposphere", false},
+        {"ionosphere", false},
+        {"pseudorange",
+         "geometric range (light time, Earth rotation) + c (receiver clock - "
+         "satellite clock incl. relativistic term - TGD) + noise"},
+        {"carrier", "noise-free pseudorange / L1 wavelength + integer ambiguity per pass"},
+    };
+    m_out << "{\n\"options\": " << optionsJson(options).dump() << ",\n\"model\": " << model.dump()
+          << ",\n\"epochs\": [";
+}
+
+void TruthJsonWriter::epoch(const EpochTruth& t) {
+    std::string prns;
+    for (const SatelliteTruth& s : t.satellites) {
+        prns += fmt::format("{}{}", prns.empty() ? "" : ",", s.prn);
+    }
+    m_out << fmt::format(
+        "{}\n{{\"week\":{},\"tow\":{:.3f},\"receiveTime\":{:.12f},\"clockBias\":{:.12e},"
+        "\"x\":{:.4f},\"y\":{:.4f},\"z\":{:.4f},\"prns\":[{}]}}",
+        m_firstEpoch ? "" : ",", t.week, t.timeOfWeek, t.receiveTime, t.clockBias, t.position[0],
+        t.position[1], t.position[2], prns);
+    m_firstEpoch = false;
+}
+
+void TruthJsonWriter::finish(const LogSummary& summary) {
+    json ephemerides = json::array();
+    for (const EphemerisTruth& e : summary.ephemerides) {
+        ephemerides.push_back(ephemerisJson(e));
+    }
+    json corrupted = json::array();
+    for (const CorruptedBlock& c : summary.faults.corrupted) {
+        corrupted.push_back({{"offset", c.offset}, {"id", c.id}});
+    }
+    const json faults = {{"noiseBytes", summary.faults.noiseBytes},
+                         {"noiseRuns", summary.faults.noiseRuns},
+                         {"corruptedBlocks", corrupted},
+                         {"truncatedOffset", summary.faults.truncatedOffset},
+                         {"truncatedBytes", summary.faults.truncatedBytes}};
+    m_out << "\n],\n\"ephemerides\": " << ephemerides.dump() << ",\n\"faults\": " << faults.dump()
+          << ",\n\"summary\": "
+          << json{{"epochs", summary.epochs}, {"blocks", summary.blocks}, {"bytes", summary.bytes}}
+                 .dump()
+          << "\n}\n";
+}
+
+}  // namespace zev::sim
