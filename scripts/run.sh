@@ -9,3 +9,34 @@ shopt -s nullglob
 samples=(examples/*.ZEV)
 echo "== zev info on the sample logs"
 "$bin"/zev info "${samples[@]}"
+echo "== zev rinex on the sample logs"
+"$bin"/zev rinex --out-dir out/rinex "${samples[@]}"
+echo "RINEX observation (.yyO) and navigation (.yyN) files are in $(pwd)/out/rinex"
+
+echo "== simulated receiver holding the sample logs"
+mkdir -p out/demo-config out/downloads
+"$bin"/zevsim receiver "${samples[@]}" --parameters out/receiver.par --log out/receiver-frames.log \
+  >out/receiver.txt 2>&1 &
+receiver=$!
+trap 'kill "$receiver" 2>/dev/null || true' EXIT
+device=
+for _ in $(seq 100); do
+  device=$(head -n 1 out/receiver.txt 2>/dev/null || true)
+  [ -n "$device" ] && break
+  sleep 0.1
+done
+[ -n "$device" ] || { echo "the simulated receiver did not start:"; cat out/receiver.txt; exit 1; }
+echo "simulated receiver on $device"
+# The utility runs with demo settings of its own (serial device and download folder), so the
+# user's own settings stay untouched.
+cat >out/demo-config/Norvath.conf <<CONF
+[General]
+Dispositivo=$device
+Descarga=$(pwd)/out/downloads
+CONF
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  echo "== util on the simulated receiver (close its window to end)"
+  XDG_CONFIG_HOME=$(pwd)/out/demo-config "$bin"/util
+else
+  echo "no display: util not opened. With a display: XDG_CONFIG_HOME=$(pwd)/out/demo-config $bin/util"
+fi

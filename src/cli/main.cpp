@@ -8,6 +8,7 @@ int main(int argc, char** argv) {
     app.require_subcommand(1);
     int status = 0;
     zev::cli::addInfoCommand(app, status);
+    zev::cli::addRinexCommand(app, status);
     CLI11_PARSE(app, argc, argv);
     return status;
 }

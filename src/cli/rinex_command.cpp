@@ -1,0 +1,172 @@
+// zev rinex: converts receiver logs to RINEX 2.11 observation and navigation files, one log after
+// the other, through the same conversion as the library's exported entry.
+#include <fmt/core.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/command.h"
+#include "rinex/conversion.h"
+#include "rinex/entry_arguments.h"
+
+namespace zev::cli {
+
+namespace {
+
+namespace rx = zev::rinex;
+
+// A progress bar on stderr, redrawn when the percentage changes.
+class TerminalProgress : public rx::Progress {
+  public:
+    explicit TerminalProgress(std::string name) : m_name(std::move(name)) {}
+    ~TerminalProgress() override {
+        if (m_drawn) {
+            std::fputs("\r\033[K", stderr);
+        }
+    }
+
+    void percentDone(int percent) override {
+        if (percent == m_percent) {
+            return;
+        }
+        m_percent = percent;
+        constexpr int kWidth = 30;
+        const int filled = percent * kWidth / 100;
+        fmt::print(stderr, "\r[{:#<{}}{:<{}}] {:3}%  {}", "", filled, "", kWidth - filled, percent,
+                   m_name);
+        std::fflush(stderr);
+        m_drawn = true;
+    }
+
+  private:
+    std::string m_name;
+    int m_percent = -1;
+    bool m_drawn = false;
+};
+
+std::string epochText(const rx::EpochTime& t) {
+    return fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:04.1f}", t.date.year, t.date.month,
+                       t.date.day, t.hour, t.minute, t.seconds);
+}
+
+// DEG MIN SEC HEMISPHERE, the hemisphere one of the two letters in `hemispheres`.
+double angleFrom(const std::vector<std::string>& parts, const char* hemispheres,
+                 const char* option) {
+    const std::string& hemisphere = parts.at(3);
+    if (hemisphere.size() != 1 ||
+        (hemisphere[0] != hemispheres[0] && hemisphere[0] != hemispheres[1])) {
+        throw rx::ArgumentError(fmt::format("{}: the hemisphere is {} or {}, not \"{}\"", option,
+                                            hemispheres[0], hemispheres[1], hemisphere));
+    }
+    return rx::radiansFromDms(rx::numberOrZero(parts[0]), rx::numberOrZero(parts[1]),
+                              rx::numberOrZero(parts[2]), hemisphere[0] == hemispheres[0]);
+}
+
+}  // namespace
+
+void addRinexCommand(CLI::App& app, int& status) {
+    struct Settings {
+        std::vector<std::string> logs;
+        rx::Options options;
+        bool baseStation = false;
+        std::vector<std::string> latitude;
+        std::vector<std::string> longitude;
+        double height = 0.0;
+        std::optional<double> antennaHeightMm;
+        std::string outputDir;
+    };
+    auto settings = std::make_shared<Settings>();
+    auto& header = settings->options.header;
+    header.program = "Util Norvath ZEV";
+    header.runBy = "Norvath";
+    header.markerName = "Norvath";
+
+    auto* cmd = app.add_subcommand(
+        "rinex",
+        "Convert receiver logs to RINEX 2.11 observation (.yyO) and navigation (.yyN) files");
+    cmd->add_option("LOG", settings->logs, "Receiver log files (.ZEV)")->required();
+    cmd->add_flag("--raw", settings->options.rawOnly,
+                  "Raw data only: ignore the event blocks (no static-segment records)");
+    auto* base = cmd->add_flag("--base-station", settings->baseStation,
+                               "Base-station conversion: the whole log is one static segment at "
+                               "--lat/--lon/--height");
+    auto* lat =
+        cmd->add_option("--lat", settings->latitude, "Base latitude: DEG MIN SEC N|S")->expected(4);
+    auto* lon = cmd->add_option("--lon", settings->longitude, "Base longitude: DEG MIN SEC E|W")
+                    ->expected(4);
+    cmd->add_option("--height", settings->height, "Base ellipsoidal height [m]");
+    base->needs(lat)->needs(lon);
+    lat->needs(base);
+    lon->needs(base);
+    cmd->add_option("--program", header.program, "Program name of the header")
+        ->capture_default_str();
+    cmd->add_option("--run-by", header.runBy, "Run-by agency of the header")->capture_default_str();
+    cmd->add_option("--marker", header.markerName, "Marker name (also the base segment's)")
+        ->capture_default_str();
+    cmd->add_option("--marker-number", header.markerNumber, "Marker number");
+    cmd->add_option("--observer", header.observer, "Observer (default: from the log)");
+    cmd->add_option("--agency", header.agency, "Agency (default: from the log)");
+    cmd->add_option("--antenna-number", header.antennaNumber, "Antenna number");
+    cmd->add_option("--antenna-type", header.antennaType,
+                    "Antenna type (the log's antenna type is appended)");
+    cmd->add_option("--antenna-height", settings->antennaHeightMm,
+                    "Antenna height [mm] (default: from the log)");
+    cmd->add_option("--antenna-east", settings->options.antennaEast, "Antenna offset east [m]");
+    cmd->add_option("--antenna-north", settings->options.antennaNorth, "Antenna offset north [m]");
+    cmd->add_flag("--minimal-header", settings->options.minimalHeader,
+                  "A single WAVELENGTH FACT L1/2 line without satellites");
+    cmd->add_option("--out-dir", settings->outputDir, "Output folder (default: beside each log)");
+
+    cmd->callback([settings, &status] {
+        rx::Options options = settings->options;
+        options.antennaHeightMm = settings->antennaHeightMm;
+        options.outputDir = settings->outputDir;
+        options.conversionTime = rx::localNow();
+        try {
+            if (settings->baseStation) {
+                options.baseStation = rx::GeodeticPosition{
+                    angleFrom(settings->latitude, "NS", "--lat"),
+                    angleFrom(settings->longitude, "EW", "--lon"), settings->height};
+            }
+        } catch (const std::exception& e) {
+            fmt::print(stderr, "zev rinex: {}\n", e.what());
+            status = 2;
+            return;
+        }
+        if (!settings->outputDir.empty()) {
+            std::error_code ignored;
+            std::filesystem::create_directories(settings->outputDir, ignored);
+        }
+        const bool terminal = isatty(fileno(stderr)) != 0;
+        for (const auto& log : settings->logs) {
+            try {
+                rx::Summary summary;
+                if (terminal) {
+                    TerminalProgress progress(log);
+                    summary = rx::convert(log, options, progress);
+                } else {
+                    rx::Progress silent;
+                    summary = rx::convert(log, options, silent);
+                }
+                std::string span = "no epochs";
+                if (summary.firstEpoch && summary.lastEpoch) {
+                    span = epochText(*summary.firstEpoch) + " to " + epochText(*summary.lastEpoch);
+                }
+                fmt::print("{} -> {}, {}: {} epochs, {} satellites, {} ephemerides, {}\n", log,
+                           summary.paths.observation.string(),
+                           summary.paths.navigation.filename().string(), summary.epochs,
+                           summary.satellites, summary.ephemerides, span);
+            } catch (const std::exception& e) {
+                fmt::print(stderr, "zev rinex: {}: {}\n", log, e.what());
+                status = 1;
+            }
+        }
+    });
+}
+
+}  // namespace zev::cli

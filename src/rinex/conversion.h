@@ -1,0 +1,108 @@
+// Conversion of one receiver log file into a RINEX 2.11 observation file (L1, C1, D1) and a
+// RINEX 2 GPS navigation file. The exported entry, the progress window and `zev rinex` all call
+// `convert`; options, progress and cancel are passed in.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "rinex/epoch_calendar.h"
+
+namespace zev::rinex {
+
+// Local calendar date and clock time of the conversion: the output names take its year, the
+// "PGM / RUN BY / DATE" lines its date and time.
+struct LocalDateTime {
+    int year = 2000;
+    int month = 1;
+    int day = 1;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+};
+LocalDateTime localNow();
+
+// Geodetic coordinates of a base station on the conversion's reference ellipsoid.
+struct GeodeticPosition {
+    double latitude = 0.0;   // [rad], north positive
+    double longitude = 0.0;  // [rad], east positive
+    double height = 0.0;     // [m], ellipsoidal
+};
+
+// Degrees, minutes and seconds to radians; `positive` for north or east.
+double radiansFromDms(double degrees, double minutes, double seconds, bool positive);
+
+// Header texts. Fields marked "from the log" are completed from the receiver identification
+// blocks when blank; receiver number and antenna type get each block's text appended.
+struct HeaderTexts {
+    std::string program;          // PGM
+    std::string runBy;            // RUN BY
+    std::string markerName;       // MARKER NAME columns 1-20; marker of a base-station segment
+    std::string markerNumber;     // MARKER NAME columns 21-40
+    std::string observer;         // from the log
+    std::string agency;           // from the log
+    std::string receiverNumber;   // from the log, appended
+    std::string receiverVersion;  // from the log
+    std::string antennaNumber;
+    std::string antennaType;  // from the log, appended
+};
+
+struct Options {
+    bool rawOnly = false;        // event blocks ignored: no static-segment records
+    bool minimalHeader = false;  // a single "WAVELENGTH FACT L1/2" line without satellites
+    // Set for a base-station conversion: the whole log is one static segment at this position.
+    std::optional<GeodeticPosition> baseStation;
+    HeaderTexts header;
+    std::optional<double> antennaHeightMm;  // unset: from the identification block
+    double antennaEast = 0.0;               // [m]
+    double antennaNorth = 0.0;              // [m]
+    double antennaFourth = 0.0;             // fourth number of "ANTENNA: DELTA H/E/N"
+    std::filesystem::path outputDir;        // empty: beside the log
+    LocalDateTime conversionTime;
+};
+
+// Progress and cancel of a running conversion. Called on the converting thread.
+class Progress {
+  public:
+    virtual ~Progress() = default;
+    virtual void percentDone(int /*percent*/) {}
+    // Measurement blocks handled since the start or since the last point start.
+    virtual void epochCounted(std::uint32_t /*count*/) {}
+    // Asked between blocks; true stops the scan and the files are completed with what was read.
+    virtual bool cancelRequested() { return false; }
+};
+
+struct OutputPaths {
+    std::filesystem::path observation;
+    std::filesystem::path navigation;
+};
+
+// NAME.ZEV gives NAME.yyO and NAME.yyN, yy being `year`'s last two digits; a name without a
+// three-letter extension keeps its whole name and gets ".yyO" and ".yyN".
+OutputPaths outputPathsFor(const std::filesystem::path& log, const std::filesystem::path& outputDir,
+                           int year);
+
+struct Summary {
+    OutputPaths paths;
+    std::uint64_t epochs = 0;
+    int satellites = 0;
+    std::uint64_t ephemerides = 0;
+    std::optional<EpochTime> firstEpoch;
+    std::optional<EpochTime> lastEpoch;
+    bool cancelled = false;
+};
+
+// A file that cannot be read, created or written.
+class ConversionError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// Converts `log`. Both output files are complete RINEX files also when cancelled.
+// Throws ConversionError; output written so far stays on disk.
+Summary convert(const std::filesystem::path& log, const Options& options, Progress& progress);
+
+}  // namespace zev::rinex

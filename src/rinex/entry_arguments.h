@@ -1,0 +1,33 @@
+// The 32 texts of the exported entry, turned into conversion options. Switches are on exactly
+// when their trimmed text is "True"; numeric texts use "." as the decimal separator and read as
+// 0 when blank.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "rinex/conversion.h"
+
+namespace zev::rinex {
+
+inline constexpr std::size_t kEntryArgumentCount = 32;
+using EntryArguments = std::array<std::string_view, kEntryArgumentCount>;
+
+// A numeric argument that is not a number.
+class ArgumentError : public std::invalid_argument {
+  public:
+    using std::invalid_argument::invalid_argument;
+};
+
+std::string_view trimmed(std::string_view text);
+bool switchOn(std::string_view text);
+// A number text; blank reads as 0. Throws ArgumentError.
+double numberOrZero(std::string_view text);
+
+// The log path (argument 1) is not part of the options. Throws ArgumentError.
+Options optionsFromArguments(const EntryArguments& arguments);
+
+}  // namespace zev::rinex

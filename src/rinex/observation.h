@@ -1,0 +1,93 @@
+// The RINEX 2.11 observation file: epochs of L1 carrier phase, C1 pseudorange and D1 Doppler
+// from the measurement blocks, static-segment event records from the event blocks, and the
+// header, which needs the whole run's statistics and is composed after the scan.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "rinex/conversion.h"
+#include "rinex/epoch_calendar.h"
+#include "rinex/log_scanner.h"
+
+namespace zev::rinex {
+
+inline constexpr int kMaxPrn = 32;
+
+// Earth-centred, Earth-fixed coordinates [m].
+struct Ecef {
+    double x = 0.0;
+    double y = 0.0;
+    double z = 0.0;
+};
+
+// The base station's coordinates on the receiver's reference ellipsoid
+// (a = 6378137 m, e^2 = 0.00669438131684).
+Ecef ecefFromGeodetic(const GeodeticPosition& position);
+
+class ObservationWriter {
+  public:
+    // `log` is the whole log, for the event look-ahead.
+    ObservationWriter(const Options& options, EpochCalendar& calendar, Bytes log);
+    ~ObservationWriter();
+
+    // Block handlers; each appends the body text it produces to `body`.
+    void identification(Bytes block);
+    // `resumeOffset`: the log offset just behind the event block.
+    void event(Bytes block, std::size_t resumeOffset, std::string& body);
+    void position(Bytes block);
+    void measurements(Bytes block, std::string& body);
+    // Closes a base-station segment left open.
+    void finishBody(std::string& body);
+
+    // The header, rows "RINEX VERSION / TYPE" to "END OF HEADER".
+    std::string header(const LocalDateTime& conversionTime) const;
+
+    std::uint32_t epochsSincePointStart() const { return m_epochsSincePointStart; }
+    std::uint64_t epochs() const { return m_epochs; }
+    int satellites() const;
+    const std::optional<EpochTime>& firstEpoch() const { return m_firstEpoch; }
+    const std::optional<EpochTime>& lastEpoch() const { return m_lastEpoch; }
+
+  private:
+    struct CarrierState {
+        double previousRaw = 0.0;  // [cycles], 0: none yet
+        double offset = 0.0;       // [cycles], whole wraps of the 20-bit counter
+    };
+
+    bool validSiteStart(std::uint16_t featureNumber, std::size_t resumeOffset);
+    void appendSiteStart(std::string& body, std::string_view markerName) const;
+    void appendBaseStart(std::string& body) const;
+    static void appendSegmentEnd(std::string& body);
+    void appendEpoch(Bytes block, std::size_t count, const EpochTime& epoch, std::string& body);
+
+    const Options& m_options;
+    EpochCalendar& m_calendar;
+    Bytes m_log;
+    std::unique_ptr<HeaderIndex> m_headerIndex;  // built at the first event that needs it
+
+    HeaderTexts m_texts;
+    std::optional<double> m_antennaHeightMm;
+    Ecef m_position;
+
+    std::array<CarrierState, kMaxPrn + 1> m_carrier{};
+    std::array<std::uint32_t, kMaxPrn + 1> m_epochsPerPrn{};
+    std::uint64_t m_epochs = 0;
+    std::uint32_t m_epochsSincePointStart = 0;
+    std::optional<EpochTime> m_firstEpoch;
+    std::optional<EpochTime> m_lastEpoch;
+
+    bool m_inSegment = false;
+    double m_eventHeightMm = 0.0;
+    int m_siteEvents = 0;  // events of code 129 or 130 seen so far
+    // Registered site starts: (feature number, code) to point name, at most 9999.
+    std::map<std::pair<std::uint16_t, std::uint8_t>, std::string> m_points;
+    int m_registeredPoints = 0;
+};
+
+}  // namespace zev::rinex

@@ -1,0 +1,44 @@
+// Fixed-column text fields of RINEX 2.11 records, appended to a line being built.
+// Numbers always use "." as the decimal separator (std::to_chars ignores the locale).
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "rinex/conversion.h"
+
+namespace zev::rinex::text {
+
+inline constexpr std::string_view kLineEnd = "\r\n";
+inline constexpr std::size_t kLabelColumn = 60;  // header labels start in column 61
+
+// A n: cut to `width` or padded with blanks; control bytes (NUL included) become blanks.
+void appendA(std::string& line, std::string_view text, std::size_t width);
+
+// I n: a whole number right-justified in `width` columns (wider when it does not fit).
+void appendI(std::string& line, long long value, std::size_t width);
+
+// I2.2: two digits with a leading zero (the two-digit year).
+void appendTwoDigits(std::string& line, int value);
+
+// F n.d: fixed point with `decimals` decimals right-justified in `width` columns, rounded to at
+// most `width` significant digits; a value whose integer part has more than `width` digits is
+// written in scientific notation. A longer result is not cut.
+void appendF(std::string& line, double value, int width, int decimals);
+
+// D19.12: mantissa .dddddddddddd (0.1 <= |m| < 1), "D", signed exponent of two or more digits,
+// preceded by two blanks when 17 characters long and by one otherwise.
+void appendD19(std::string& line, double value);
+
+void appendBlanks(std::string& line, std::size_t count);
+
+// Pads a header line's content to column 60, adds its label and the line end.
+void finishHeaderLine(std::string& line, std::string_view label);
+
+// The "PGM / RUN BY / DATE" line: program and run-by as A20, then the local date and time of the
+// conversion as dd/mm/yyyy hh:mm:ss.
+void appendProgramLine(std::string& line, std::string_view program, std::string_view runBy,
+                       const LocalDateTime& conversionTime);
+
+}  // namespace zev::rinex::text

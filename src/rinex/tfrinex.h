@@ -1,0 +1,43 @@
+// TFRinex: the progress window of a RINEX export ("Exportando arquivo para Rinex 2"): the log's
+// path, the epoch counter, a progress bar and "Cancela". It is the conversion's progress object;
+// the conversion runs on the window's thread and lets the window handle its input as it goes.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QString>
+#include <QWidget>
+#include <memory>
+
+#include "rinex/conversion.h"
+
+namespace Ui {
+class TFRinex;
+}
+
+class TFRinex : public QWidget, public zev::rinex::Progress {
+    Q_OBJECT
+
+  public:
+    explicit TFRinex(QWidget* parent = nullptr);
+    ~TFRinex() override;
+
+    // The open-file dialog ("Arquivo a exportar para Rinex 2"); empty when cancelled.
+    QString chooseLog();
+    // Shows the window centred on the screen with the progress reset and the cancel cleared.
+    void start(const QString& logPath);
+
+    void percentDone(int percent) override;
+    void epochCounted(std::uint32_t count) override;
+    bool cancelRequested() override;
+
+  private slots:
+    void handleCancel();
+
+  private:
+    void processPendingInput();
+
+    std::unique_ptr<Ui::TFRinex> m_ui;
+    bool m_cancelled = false;
+    std::uint32_t m_epochs = 0;
+    QElapsedTimer m_sinceInput;
+};

@@ -1,0 +1,139 @@
+// The exported entry: its texts, the files it writes and the outcome it leaves in the settings
+// store. Without a QApplication no window or dialog appears; one test runs the progress window.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
+#include <array>
+#include <string>
+
+#include "log_fixture.h"
+#include "platform/settings.h"
+#include "rinex/entry_arguments.h"
+#include "rinex/rinex_entry.h"
+#include "test_support.h"
+
+namespace zev::rinex::test {
+namespace {
+
+using zev::test::scratchDir;
+
+TEST(EntryArguments, SwitchesAndNumbers) {
+    EXPECT_TRUE(switchOn("True"));
+    EXPECT_TRUE(switchOn(" True "));
+    for (const char* off : {"true", "TRUE", "False", "", "True1"}) {
+        EXPECT_FALSE(switchOn(off)) << off;
+    }
+    EXPECT_EQ(numberOrZero(""), 0.0);
+    EXPECT_EQ(numberOrZero("  "), 0.0);
+    EXPECT_EQ(numberOrZero(" 1.5 "), 1.5);
+    EXPECT_EQ(numberOrZero("+2"), 2.0);
+    for (const char* bad : {"1,5", "abc", "1.5x", "nan", "+"}) {
+        EXPECT_THROW(numberOrZero(bad), ArgumentError) << bad;
+    }
+}
+
+// The entry's 32 texts, as the utility's raw-data export passes them.
+struct EntryCall {
+    std::array<std::string, kEntryArgumentCount> texts{
+        "",        "False",   "False", "True", "False", "False", "Util Norvath ZEV",
+        "Norvath", "Norvath", "",      "",     "",      "",      "",
+        "",        "",        "0",     "0",    "0",     "",      "",
+        "",        "Norte",   "",      "",     "",      "Leste", "",
+        "",        "",        "",      "0"};
+
+    std::string& operator[](std::size_t argument) { return texts[argument - 1]; }
+
+    void run() const {
+        const auto t = [&](std::size_t i) { return texts[i].c_str(); };
+        ZEV1ToRinex(t(0), t(1), t(2), t(3), t(4), t(5), t(6), t(7), t(8), t(9), t(10), t(11), t(12),
+                    t(13), t(14), t(15), t(16), t(17), t(18), t(19), t(20), t(21), t(22), t(23),
+                    t(24), t(25), t(26), t(27), t(28), t(29), t(30), t(31));
+    }
+};
+
+class Entry : public ::testing::Test {
+  protected:
+    void SetUp() override { store()->remove("Erros"); }
+
+    static std::unique_ptr<QSettings> store() { return zev::platform::openUserStore("Norvath"); }
+    static QVariant outcome(const char* name) { return store()->value(QString("Erros/") + name); }
+
+    std::filesystem::path writeLog() {
+        m_dir = scratchDir();
+        LogBuilder log;
+        log.identification().position(2400, 86400.0).measurements(86400.0, satellites(3));
+        const auto path = m_dir / "PONTO1.ZEV";
+        zev::test::writeBytes(path, log.bytes());
+        return path;
+    }
+
+    std::filesystem::path m_dir;
+};
+
+TEST_F(Entry, ConvertsBesideTheLogWithTheCurrentYearAndReportsSuccess) {
+    EntryCall call;
+    call[1] = writeLog().string();
+    call[17] = "";  // blank antenna height reads as 0
+    call.run();
+    const auto year = localNow().year % 100;
+    const auto stem =
+        m_dir / ("PONTO1." + std::string(year < 10 ? "0" : "") + std::to_string(year));
+    const auto observation = zev::test::readText(stem.string() + "O");
+    EXPECT_EQ(headerLine(observation, "ANTENNA: DELTA H/E/N").substr(0, 14), "        0.0000");
+    EXPECT_EQ(headerLine(observation, "OBSERVER / AGENCY").substr(0, 8), "OPERATOR");
+    EXPECT_TRUE(std::filesystem::exists(stem.string() + "N"));
+    EXPECT_EQ(outcome("MsgSucesso").toString(), "Arquivo convertido com sucesso.");
+    EXPECT_EQ(outcome("MsgErros").toString(), "");
+}
+
+TEST_F(Entry, MissingLogOrNoDialogLeavesNothing) {
+    EntryCall call;
+    call[1] = "   ";  // blank: no dialog without a user interface
+    call.run();
+    call[1] = (scratchDir() / "absent.ZEV").string();
+    call.run();
+    EXPECT_FALSE(store()->contains("Erros/MsgSucesso"));
+    EXPECT_FALSE(store()->contains("Erros/MsgErros"));
+}
+
+TEST_F(Entry, FailureIsReportedAndTheNextConversionStartsAfresh) {
+    EntryCall call;
+    call[1] = writeLog().string();
+    call[18] = "1,5";  // not a number with "." as the separator
+    call.run();
+    EXPECT_FALSE(store()->contains("Erros/MsgSucesso"));
+    EXPECT_EQ(outcome("MsgErros").toString(),
+              "Problemas no processamento. Verfique o arquivo ZEV.\r\n\r\n\r\n");
+
+    call[18] = "1.5";
+    call.run();
+    EXPECT_EQ(outcome("MsgSucesso").toString(), "Arquivo convertido com sucesso.");
+    EXPECT_EQ(outcome("MsgErros").toString(), "");  // no stale report of the failed call
+}
+
+TEST_F(Entry, CancelInTheProgressWindowLeavesAPartialConversion) {
+    int argc = 1;
+    char name[] = "rinex_tests";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    EntryCall call;
+    call[1] = writeLog().string();
+    // "Cancela" is pressed as soon as the window handles its first input.
+    QTimer::singleShot(0, [] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (auto* cancel = window->findChild<QPushButton*>("BitBtn2")) {
+                cancel->click();
+            }
+        }
+    });
+    call.run();
+    EXPECT_FALSE(store()->contains("Erros/MsgSucesso"));
+    EXPECT_EQ(outcome("MsgErros").toString(), "Conversão foi feita parcialmente.\r\n\r\n\r\n");
+    const auto converted = std::filesystem::directory_iterator(m_dir);
+    EXPECT_EQ(std::distance(begin(converted), end(converted)), 3);  // the log and both files
+}
+
+}  // namespace
+}  // namespace zev::rinex::test

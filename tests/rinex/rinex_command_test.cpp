@@ -1,0 +1,64 @@
+// `zev rinex`, driven in-process: several logs per run, options mapped onto the conversion, and
+// a failing log reported without stopping the others.
+#include <gtest/gtest.h>
+
+#include "cli/command.h"
+#include "log_fixture.h"
+#include "test_support.h"
+
+namespace zev::rinex::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+int runZevRinex(std::vector<std::string> args) {
+    CLI::App app;
+    int status = 0;
+    zev::cli::addRinexCommand(app, status);
+    args.insert(args.begin(), "rinex");
+    std::reverse(args.begin(), args.end());  // CLI11 takes the arguments last first
+    app.parse(args);
+    return status;
+}
+
+TEST(RinexCommand, ConvertsEveryLogAndReportsTheOnesThatFail) {
+    const auto dir = zev::test::scratchDir();
+    LogBuilder log;
+    log.identification().position(2400, 86400.0).measurements(86400.0, satellites(2));
+    zev::test::writeBytes(dir / "A.ZEV", log.bytes());
+    zev::test::writeBytes(dir / "C.ZEV", log.bytes());
+    const auto out = dir / "out";
+
+    const int status =
+        runZevRinex({"--out-dir", out.string(), "--observer", "ANA", "--antenna-height", "2000",
+                     (dir / "A.ZEV").string(), (dir / "B.ZEV").string(), (dir / "C.ZEV").string()});
+    EXPECT_EQ(status, 1);
+    const auto year = outputPathsFor("A.ZEV", out, localNow().year);
+    const auto observation = zev::test::readText(year.observation);
+    EXPECT_EQ(headerLine(observation, "OBSERVER / AGENCY").substr(0, 20),
+              "ANA" + std::string(17, ' '));
+    EXPECT_EQ(headerLine(observation, "ANTENNA: DELTA H/E/N").substr(0, 14), "        2.0000");
+    EXPECT_TRUE(fs::exists(outputPathsFor("C.ZEV", out, localNow().year).navigation));
+}
+
+TEST(RinexCommand, BaseStationCoordinates) {
+    const auto dir = zev::test::scratchDir();
+    LogBuilder log;
+    log.position(2400, 86400.0).measurements(86400.0, satellites(2));
+    zev::test::writeBytes(dir / "BASE.ZEV", log.bytes());
+
+    EXPECT_EQ(runZevRinex({"--base-station", "--lat", "0", "0", "0", "N", "--lon", "90", "0", "0",
+                           "E", "--height", "10", (dir / "BASE.ZEV").string()}),
+              0);
+    const auto observation =
+        zev::test::readText(outputPathsFor(dir / "BASE.ZEV", "", localNow().year).observation);
+    EXPECT_EQ(headerLine(observation, "APPROX POSITION XYZ").substr(0, 42),
+              "        0.0000  6378147.0000        0.0000");
+
+    EXPECT_EQ(runZevRinex({"--base-station", "--lat", "0", "0", "0", "X", "--lon", "0", "0", "0",
+                           "E", (dir / "BASE.ZEV").string()}),
+              2);
+}
+
+}  // namespace
+}  // namespace zev::rinex::test
