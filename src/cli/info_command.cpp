@@ -52,8 +52,9 @@ std::string eventsText(const LogSummary& s) {
 void printText(const std::string& path, const LogSummary& s) {
     fmt::print("{}  ({} bytes)\n", path, s.sizeBytes);
     if (const auto& id = s.identification) {
-        fmt::print("  receiver    {} serial {}, version {}.{}, file id {}\n", id->receiverName,
-                   id->serialNumber, id->versionMajor, id->versionMinor, id->fileId);
+        fmt::print("  receiver    {}serial {}, version {}.{}, file id {}\n",
+                   id->receiverName.empty() ? "" : id->receiverName + " ", id->serialNumber,
+                   id->versionMajor, id->versionMinor, id->fileId);
         fmt::print("  project     {}; operator {}\n", id->project, id->operatorName);
         fmt::print("  antenna     {}, height {:.3f} m\n", id->antennaType, id->antennaHeightMm / 1000.0);
         fmt::print("  recording   every {} s, {}, {}; id check word {}\n", id->intervalSeconds,
