@@ -25,17 +25,19 @@ function(zev_add_subdirectories root)
 endfunction()
 
 # zev_add_gtest(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2)
-# A GoogleTest executable whose cases are registered with CTest one by one.
+# A GoogleTest executable whose cases are registered with CTest one by one. Each program has
+# its own home and settings folder (tests/support/test_main.cpp); its cases share them, so they
+# run one at a time, while other programs run beside them.
 function(zev_add_gtest name)
   if(NOT ZEV_TESTS)
     return()
   endif()
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} zev_test_support GTest::gtest GTest::gmock GTest::gtest_main zev_warnings)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} zev_test_main GTest::gtest GTest::gmock zev_warnings)
   gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "${ZEV_TEST_ENVIRONMENT}")
+    PROPERTIES RESOURCE_LOCK ${name})
 endfunction()
 
 # zev_add_fuzzer(NAME SOURCES a.cpp LIBS lib1)

@@ -1,12 +1,8 @@
-// One QApplication for the whole test program (the offscreen platform, set by the test
-// environment), created before the first test. The settings store gets a folder of its own, as
-// other test programs running at the same time write to the shared one.
-#include "test_support.h"
-
+// One QApplication for the whole test program (the offscreen platform and a settings folder of
+// the program's own are set by the test main), created before the first test.
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <filesystem>
 #include <memory>
 
 namespace {
@@ -14,9 +10,6 @@ namespace {
 class QtEnvironment : public ::testing::Environment {
   public:
     void SetUp() override {
-        const auto config = zev::test::binaryDir() / "test-home" / "util_shell" / "config";
-        std::filesystem::create_directories(config);
-        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config.string()));
         m_application = std::make_unique<QApplication>(m_argc, m_argv);
     }
     void TearDown() override { m_application.reset(); }

@@ -1,0 +1,26 @@
+// The main of every test program. Before anything runs, the program gets a home and settings
+// folder of its own under the build tree (the user's settings are never touched, and programs
+// running side by side do not share a store), and Qt the offscreen platform.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "test_support.h"
+
+// Read by the sanitizer runtimes at start-up, before main.
+extern "C" const char* __lsan_default_options() {
+    return "suppressions=" ZEV_SOURCE_DIR "/tests/lsan.supp:print_suppressions=0";
+}
+extern "C" const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
+
+int main(int argc, char** argv) {
+    const std::string program = std::filesystem::path(argv[0]).filename().string();
+    const auto home = zev::test::binaryDir() / "test-home" / program;
+    std::filesystem::create_directories(home / "config");
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
