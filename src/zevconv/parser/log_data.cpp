@@ -46,6 +46,68 @@ std::uint16_t keep(Data& data, BlockBytes block) {
 
 }  // namespace
 
+namespace {
+
+// Under AddressSanitizer every object goes back to the heap, so a use after delete is caught.
+#if defined(__SANITIZE_ADDRESS__)
+#define ZEV_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZEV_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifdef ZEV_ADDRESS_SANITIZER
+constexpr bool kRecycle = false;
+#else
+constexpr bool kRecycle = true;
+#endif
+constexpr std::size_t kKeptSlots = 64;
+
+// Every decoded block fits one slot; the largest is the identification block with its image.
+constexpr std::size_t kSlotSize = 256;
+static_assert(sizeof(VLogDataMarconiZEV12) <= kSlotSize);
+
+// Free slots of this thread, returned to the heap when the thread ends.
+class SlotCache {
+public:
+    SlotCache() = default;
+    SlotCache(const SlotCache&) = delete;
+    SlotCache& operator=(const SlotCache&) = delete;
+    ~SlotCache() {
+        for (std::size_t i = 0; i < m_count; ++i) {
+            ::operator delete(m_slots[i]);
+        }
+    }
+    void* take() { return m_count > 0 ? m_slots[--m_count] : ::operator new(kSlotSize); }
+    void give(void* slot) noexcept {
+        if (m_count < kKeptSlots) {
+            m_slots[m_count++] = slot;
+        } else {
+            ::operator delete(slot);
+        }
+    }
+
+private:
+    std::array<void*, kKeptSlots> m_slots{};
+    std::size_t m_count = 0;
+};
+
+thread_local SlotCache t_slots;
+
+}  // namespace
+
+void* VLogData::operator new(std::size_t size) {
+    return kRecycle && size <= kSlotSize ? t_slots.take() : ::operator new(size);
+}
+
+void VLogData::operator delete(void* storage, std::size_t size) noexcept {
+    if (kRecycle && size <= kSlotSize) {
+        t_slots.give(storage);
+    } else {
+        ::operator delete(storage);
+    }
+}
+
 std::uint16_t VLogData::Decode(BlockBytes /*block*/) { return kDecodeUnsupported; }
 
 std::uint16_t VLogDataMarconiZEV12::Decode(BlockBytes block) {

@@ -40,6 +40,11 @@ public:
     // Checks `block` (as framed in the log) and keeps its image; 0 when accepted.
     virtual std::uint16_t Decode(BlockBytes block);
 
+    // A parse makes and deletes one object per accepted block, one at a time: the storage of
+    // deleted objects is kept for the next ones instead of going back to the heap each time.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* storage, std::size_t size) noexcept;
+
     std::int32_t family = kLogFamilyZev;
     std::int32_t category = kCategoryMarconi;
     std::int32_t type = 0;

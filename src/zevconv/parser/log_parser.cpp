@@ -12,7 +12,7 @@ namespace fmt = zev::log;
 
 template <typename Data>
 std::unique_ptr<VLogData> decoded(BlockBytes block) {
-    auto data = std::make_unique<Data>();
+    auto data = std::make_unique_for_overwrite<Data>();
     if (data->Decode(block) != kDecodeAccepted) {
         return nullptr;
     }
