@@ -54,6 +54,16 @@ Section sectionOf(std::string_view line) {
     return Section::None;
 }
 
+// The section that `line` opens when read in `current`, or None. The field data run to the end
+// of the file or to "[Processing results]", which counts nowhere else.
+Section sectionOpenedBy(std::string_view line, Section current) {
+    const Section named = sectionOf(line);
+    if (current == Section::FieldData) {
+        return named == Section::End ? named : Section::None;
+    }
+    return named == Section::End ? Section::None : named;
+}
+
 // Reads one line of at most kMaxProjectLine characters without its line end (LF or CR LF);
 // the rest of a longer line is skipped.
 bool readLine(std::istream& in, std::string& line) {
@@ -165,7 +175,7 @@ bool TGerantFichierProjet::Load() {
     Section section = Section::None;
     std::string line;
     while (section != Section::End && readLine(in, line)) {
-        if (const Section named = sectionOf(line); named != Section::None) {
+        if (const Section named = sectionOpenedBy(line, section); named != Section::None) {
             section = named;
             continue;
         }

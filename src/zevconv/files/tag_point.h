@@ -11,14 +11,15 @@
 //   64     12     precision 2a, 2b, 2c    3 x f32
 //   76      4     reserved, 0
 //   80      5     satellite mask          40 bits, bit n-1 for PRN n
-//   85      1     solution kind           kSolutionFix or kSolutionFixDifferential
+//   85      1     solution kind           kSolutionFix, or kSolutionFixDifferential for
+//                                         the receiver's solution modes 4, 5 and 7
 //   86     14     reserved, 0
 //  100      6     time stamp 3
 //  106      6     time stamp 4
 //  112      2     reserved, 0
 //
-// Time stamps 1 and 3 hold the start of a vertex, 2 and 4 its end; for a plain position all
-// four are the same. A point whose first week is 0 is empty (no valid fix) and never a vertex.
+// All four time stamps hold the same time (setAllStamps). A point whose first week is 0 is
+// empty (no valid fix) and never a vertex.
 #pragma once
 
 #include <array>

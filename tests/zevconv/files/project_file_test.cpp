@@ -130,6 +130,42 @@ TEST(ProjectFile, UnusableContentLoadsNothing) {
     }
 }
 
+TEST(ProjectFile, ProcessingResultsEndOnlyTheFieldData) {
+    const auto dir = scratchDir();
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> projectLines;
+        int observationLevel;
+    };
+    const Case cases[] = {
+        {"results before any section",
+         "[Processing results]\n[GPS Project File]\nA=1\n[Field data]\nOBSLEVEL=2\n",
+         {"A=1"},
+         2},
+        {"results inside the project section",
+         "[GPS Project File]\n[Processing results]\nA=1\n[Field data]\nOBSLEVEL=2\n",
+         {"[Processing results]", "A=1"},
+         2},
+        {"field data run to the end",
+         "[Field data]\nOBSLEVEL=2\n[GPS Project File]\nA=1\nOBSLEVEL=3\n",
+         {},
+         3},
+        {"results end the field data",
+         "[Field data]\nOBSLEVEL=2\n[Processing results]\nOBSLEVEL=3\n",
+         {},
+         2},
+    };
+    for (const auto& c : cases) {
+        const auto path = dir / "case.GPS";
+        writeText(path, c.text);
+        TGerantFichierProjet project(path);
+        EXPECT_TRUE(project.Load()) << c.name;
+        EXPECT_EQ(project.projectLines(), c.projectLines) << c.name;
+        EXPECT_EQ(project.fields().observationLevel, c.observationLevel) << c.name;
+    }
+}
+
 TEST(ProjectFile, MalformedNumbersKeepTheirOldValues) {
     const auto path = scratchDir() / "numbers.GPS";
     writeText(path,
