@@ -3,6 +3,7 @@
 #include "util/shell/about_box.h"
 #include "util/shell/directory_chooser.h"
 #include "util/shell/main_window.h"
+#include "util/shell/pictures.h"
 #include "util/shell/serial_dialog.h"
 #include "util/shell/settings.h"
 #include "util/shell/splash.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -22,6 +24,7 @@
 #include <QTimer>
 #include <QtTest/QTest>
 #include <functional>
+#include <tuple>
 
 namespace zev::util {
 namespace {
@@ -118,13 +121,12 @@ TEST_F(WindowsTest, MenuEntriesKeepTheirCaptionsAndWaitForTheirCommands) {
     ASSERT_EQ(menus.size(), static_cast<qsizetype>(expected.size()));
     for (std::size_t m = 0; m < expected.size(); ++m) {
         EXPECT_EQ(menus[m]->text(), expected[m].first);
+        // Every item, separators included: the menus hold exactly these entries.
         QStringList entries;
         for (const QAction* action : menus[m]->menu()->actions()) {
-            if (!action->isSeparator()) {
-                entries << action->text();
-                EXPECT_EQ(action->isEnabled(), action->text() == "Sai&r")
-                    << action->text().toStdString();
-            }
+            entries << action->text();
+            EXPECT_EQ(action->isEnabled(), action->text() == "Sai&r")
+                << action->text().toStdString();
         }
         EXPECT_EQ(entries, expected[m].second);
     }
@@ -179,6 +181,42 @@ TEST_F(WindowsTest, ExportAsksForAnExistingLogFile) {
     whenModalShows<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
     entry->trigger();
     EXPECT_EQ(exported.size(), 1) << "cancelling exports nothing";
+}
+
+TEST_F(WindowsTest, EachExportAsksWithItsOwnTitle) {
+    const std::tuple<TFMain::Entry, QString, QString> cases[] = {
+        {TFMain::Entry::ExportPloten, "Exportar para Ploten", "Arquivo a exportar para Ploten"},
+        {TFMain::Entry::ExportRinexFull, "Exportar para &Rinex 2 (Completo)",
+         "Arquivo a exportar para Rinex 2"},
+        {TFMain::Entry::ExportRinexRaw, "Exportar para &Rinex 2 (Dados brutos)",
+         "Arquivo a exportar para Rinex 2"},
+    };
+    TFMain window(0ms);
+    for (const auto& [entry, caption, title] : cases) {
+        window.setExport(entry, [](const QString&) { ADD_FAILURE() << "cancelled, not exported"; });
+        QString shown;
+        whenModalShows<QFileDialog>([&shown](QFileDialog* dialog) {
+            shown = dialog->windowTitle();
+            dialog->reject();
+        });
+        menuEntry(window, "&Arquivo", caption)->trigger();
+        EXPECT_EQ(shown, title) << caption.toStdString();
+    }
+}
+
+// The pictures are resources of a static library: a program that does not pull them in
+// shows an empty splash and about box without any error.
+TEST_F(WindowsTest, PicturesAreDrawn) {
+    for (const QString& picture : {kSplashPicture, kAboutPicture}) {
+        const QImage image = renderPicture(picture, QSize(64, 40), 1.0).toImage();
+        bool drawn = false;
+        for (int y = 0; y < image.height() && !drawn; ++y) {
+            for (int x = 0; x < image.width() && !drawn; ++x) {
+                drawn = qAlpha(image.pixel(x, y)) != 0;
+            }
+        }
+        EXPECT_TRUE(drawn) << picture.toStdString();
+    }
 }
 
 TEST_F(WindowsTest, AboutBoxShowsNameAndVersion) {
