@@ -23,7 +23,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::uint32_t kBlocksPerProgressStep = 100;
-constexpr std::size_t kBodyChunk = std::size_t{1} << 20;  // body text buffered before writing
+constexpr std::size_t kBodyBuffer = std::size_t{1} << 20;  // stdio buffer of the body [bytes]
+constexpr int kTemporaryNameAttempts = 10000;
 
 // A file written through stdio; every failure is a ConversionError naming the file.
 class OutputFile {
@@ -45,8 +46,12 @@ class OutputFile {
     }
 
     bool isOpen() const { return m_file != nullptr; }
-    const fs::path& path() const { return m_path; }
 
+    // Before the first write: buffer `bytes` in memory between writes to the disk.
+    void bufferBy(std::size_t bytes) {
+        m_buffer = std::make_unique<char[]>(bytes);
+        std::setvbuf(m_file, m_buffer.get(), _IOFBF, bytes);
+    }
     void write(std::string_view text) {
         if (!text.empty() && std::fwrite(text.data(), 1, text.size(), m_file) != text.size()) {
             throw ConversionError("cannot write " + m_path.string());
@@ -66,41 +71,8 @@ class OutputFile {
 
   private:
     fs::path m_path;
+    std::unique_ptr<char[]> m_buffer;  // of the stream, when bufferBy set one
     std::FILE* m_file = nullptr;
-};
-
-// The observation body, written while scanning to a file of its own beside the observation
-// file under a name that no existing file has; removed when the conversion ends either way.
-class BodyFile {
-  public:
-    explicit BodyFile(const fs::path& observation) {
-        for (int attempt = 0; attempt < 10000; ++attempt) {
-            auto candidate = observation;
-            candidate += ".body" + std::to_string(attempt);
-            m_file = std::make_unique<OutputFile>(candidate, OutputFile::Mode::CreateNew);
-            if (m_file->isOpen()) {
-                return;
-            }
-            std::error_code ignored;
-            if (!fs::exists(candidate, ignored)) {
-                break;
-            }
-        }
-        throw ConversionError("cannot create a temporary file beside " + observation.string());
-    }
-    BodyFile(const BodyFile&) = delete;
-    BodyFile& operator=(const BodyFile&) = delete;
-    ~BodyFile() {
-        const fs::path path = m_file->path();
-        m_file.reset();
-        std::error_code ignored;
-        fs::remove(path, ignored);
-    }
-
-    OutputFile& file() { return *m_file; }
-
-  private:
-    std::unique_ptr<OutputFile> m_file;
 };
 
 std::vector<std::uint8_t> readWholeFile(const fs::path& path) {
@@ -117,24 +89,52 @@ std::vector<std::uint8_t> readWholeFile(const fs::path& path) {
     return bytes;
 }
 
-// Writes the header and then the body behind it.
-void assembleObservation(const fs::path& path, const std::string& header, BodyFile& body) {
-    body.file().close();
-    std::FILE* in = std::fopen(body.file().path().c_str(), "rb");
+// A name beside `path` that no file had, reserved by creating it empty.
+fs::path reserveTemporaryName(const fs::path& path) {
+    for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
+        auto candidate = path;
+        candidate += ".body" + std::to_string(attempt);
+        OutputFile file(candidate, OutputFile::Mode::CreateNew);
+        if (file.isOpen()) {
+            file.close();
+            return candidate;
+        }
+        std::error_code ignored;
+        if (!fs::exists(candidate, ignored)) {
+            break;
+        }
+    }
+    throw ConversionError("cannot create a temporary file beside " + path.string());
+}
+
+// Puts the header in front of the body written to `path`: the body moves to a temporary name,
+// `path` is written anew with the header and the body, and the temporary file goes. Until the
+// copy is complete the body stays on disk under one of the two names.
+void placeHeader(const fs::path& path, const std::string& header) {
+    const fs::path temporary = reserveTemporaryName(path);
+    std::error_code error;
+    fs::rename(path, temporary, error);
+    if (error) {
+        fs::remove(temporary, error);
+        throw ConversionError("cannot rename " + path.string());
+    }
+    std::FILE* in = std::fopen(temporary.c_str(), "rb");
     if (in == nullptr) {
-        throw ConversionError("cannot read " + body.file().path().string());
+        throw ConversionError("cannot read " + temporary.string());
     }
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> closeIn(in, &std::fclose);
     OutputFile out(path, OutputFile::Mode::Replace);
     out.write(header);
-    std::vector<char> chunk(kBodyChunk);
+    std::vector<char> chunk(kBodyBuffer);
     while (const std::size_t got = std::fread(chunk.data(), 1, chunk.size(), in)) {
         out.write({chunk.data(), got});
     }
     if (std::ferror(in)) {
-        throw ConversionError("cannot read " + body.file().path().string());
+        throw ConversionError("cannot read " + temporary.string());
     }
     out.close();
+    closeIn.reset();
+    fs::remove(temporary, error);
 }
 
 }  // namespace
@@ -173,8 +173,9 @@ Summary convert(const fs::path& log, const Options& options, Progress& progress)
     const std::vector<std::uint8_t> bytes = readWholeFile(log);
 
     OutputFile navigation(summary.paths.navigation, OutputFile::Mode::Replace);
-    OutputFile(summary.paths.observation, OutputFile::Mode::Replace).close();
-    BodyFile body(summary.paths.observation);
+    // The body goes to the observation file at once; the header is put in front of it at the end.
+    OutputFile body(summary.paths.observation, OutputFile::Mode::Replace);
+    body.bufferBy(kBodyBuffer);
 
     navigation.write(navigationHeader(options.header, options.conversionTime));
     navigation.flush();
@@ -184,7 +185,6 @@ Summary convert(const fs::path& log, const Options& options, Progress& progress)
     BlockScanner scanner(bytes);
     std::uint32_t blockCount = 1;
     std::string bodyText;
-    bodyText.reserve(kBodyChunk + 4096);
     std::string record;
 
     progress.percentDone(0);
@@ -194,9 +194,10 @@ Summary convert(const fs::path& log, const Options& options, Progress& progress)
             break;
         }
         if (++blockCount % kBlocksPerProgressStep == 0) {
-            progress.percentDone(
-                static_cast<int>(std::lround(static_cast<double>(scanner.position()) * 100.0 /
-                                             static_cast<double>(bytes.size()))));
+            // The read position just behind the block header.
+            const std::size_t position = frame->offset + log::kHeaderSize;
+            progress.percentDone(static_cast<int>(std::lround(
+                static_cast<double>(position) * 100.0 / static_cast<double>(bytes.size()))));
         }
         if (!frame->checksumOk && needsChecksum(frame->id)) {
             continue;
@@ -226,16 +227,14 @@ Summary convert(const fs::path& log, const Options& options, Progress& progress)
             default:
                 break;
         }
-        if (bodyText.size() >= kBodyChunk) {
-            body.file().write(bodyText);
-            bodyText.clear();
-        }
+        body.write(bodyText);
+        bodyText.clear();
     }
 
     observation.finishBody(bodyText);
-    body.file().write(bodyText);
-    assembleObservation(summary.paths.observation, observation.header(options.conversionTime),
-                        body);
+    body.write(bodyText);
+    body.close();
+    placeHeader(summary.paths.observation, observation.header(options.conversionTime));
     navigation.close();
     if (!summary.cancelled) {
         progress.percentDone(100);

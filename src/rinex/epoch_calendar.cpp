@@ -32,6 +32,15 @@ std::optional<int> EpochCalendar::referenceWeek() const {
     return m_reference->week;
 }
 
+std::optional<gps::Date> EpochCalendar::positionDate() const {
+    if (!m_reference) {
+        return std::nullopt;
+    }
+    const auto day =
+        static_cast<std::int64_t>(std::floor(m_reference->timeOfWeek / gps::kSecondsPerDay));
+    return gps::dateOfGpsDay(m_reference->week, day);
+}
+
 EpochTime EpochCalendar::epochAt(double t) {
     std::int64_t minutes = static_cast<std::int64_t>(std::floor(t / 60.0));
     double seconds = t - 60.0 * static_cast<double>(minutes);

@@ -41,6 +41,8 @@ class EpochCalendar {
 
     // The full week to resolve a 10-bit broadcast week against, when a position block is known.
     std::optional<int> referenceWeek() const;
+    // The date of the reference position block, when one is known.
+    std::optional<gps::Date> positionDate() const;
 
   private:
     std::optional<WeekTime> m_reference;

@@ -383,7 +383,14 @@ std::string ObservationWriter::header(const LocalDateTime& now) const {
     } else {
         h.append(kLineEnd);
     }
-    appendTimeOfObs(h, m_lastEpoch.value_or(EpochTime{}), "TIME OF LAST OBS");
+    // Without any epoch: midnight of the last position's date (2000-01-01 without one).
+    EpochTime last;
+    if (m_lastEpoch) {
+        last = *m_lastEpoch;
+    } else if (const auto date = m_calendar.positionDate()) {
+        last.date = *date;
+    }
+    appendTimeOfObs(h, last, "TIME OF LAST OBS");
 
     appendI(h, static_cast<long long>(observed.size()), 6);
     finishHeaderLine(h, "# OF SATELLITES");

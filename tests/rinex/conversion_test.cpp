@@ -1,7 +1,10 @@
 // The scan of the log, the output files and their names, progress and cancel.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <csignal>
 
 #include "log_fixture.h"
 #include "test_support.h"
@@ -96,11 +99,15 @@ TEST(Conversion, BodyGoesThroughAFreshTemporaryFileAndNothingElseIsTouched) {
 class CancelAfter : public Progress {
   public:
     explicit CancelAfter(int asks) : m_asks(asks) {}
-    void percentDone(int percent) override { lastPercent = percent; }
+    void percentDone(int percent) override {
+        lastPercent = percent;
+        percents.push_back(percent);
+    }
     void epochCounted(std::uint32_t count) override { epochs = count; }
     bool cancelRequested() override { return --m_asks < 0; }
 
     int lastPercent = -1;
+    std::vector<int> percents;
     std::uint32_t epochs = 0;
 
   private:
@@ -126,6 +133,65 @@ TEST(Conversion, CancelLeavesCompleteFilesWithTheEpochsReadSoFar) {
     EXPECT_FALSE(whole.summary.cancelled);
     EXPECT_EQ(whole.summary.epochs, 300u);
     EXPECT_EQ(never.lastPercent, 100);
+}
+
+TEST(Conversion, ProgressIsTheReadPositionAtEveryHundredthBlock) {
+    // 99 blocks of 28 bytes: the 99th brings the block counter, which starts at 1, to 100; the
+    // read position is then just behind that block's header.
+    LogBuilder log;
+    for (int i = 0; i < 99; ++i) {
+        log.measurements(kWednesday + i, satellites(1));
+    }
+    ASSERT_EQ(log.bytes().size(), 99u * 28u);
+    CancelAfter never(1 << 30);
+    convertLog(log.bytes(), scratchDir(), testOptions(), &never);
+    EXPECT_EQ(never.percents, (std::vector<int>{0, 99, 100}));  // 2748 * 100 / 2772 = 99.1
+}
+
+// Writes beyond `bytes` fail (EFBIG) while an object of this lives.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_savedHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = m_saved;
+        limited.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_savedHandler);
+    }
+
+  private:
+    rlimit m_saved{};
+    void (*m_savedHandler)(int) = nullptr;
+};
+
+TEST(Conversion, AFailedWriteKeepsTheObservationsWrittenSoFar) {
+    LogBuilder log;  // a log of 61 kB giving a body of 238 kB
+    log.position(kWeek, kWednesday);
+    for (int i = 0; i < 1000; ++i) {
+        log.measurements(kWednesday + i, satellites(4));
+    }
+    const auto dir = scratchDir();
+    zev::test::writeBytes(dir / "NAME.ZEV", log.bytes());
+    {
+        const FileSizeLimit limit(128 * 1024);
+        Progress silent;
+        EXPECT_THROW(convert(dir / "NAME.ZEV", testOptions(), silent), ConversionError);
+    }
+    const auto kept = zev::test::readText(dir / "NAME.26O");
+    EXPECT_EQ(kept.size(), 128u * 1024u);
+    EXPECT_EQ(kept.substr(0, kept.find("\r\n")), " 26  1  7  0  0  0.0000000  0  4G 1G 2G 3G 4");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"NAME.26N", "NAME.26O", "NAME.ZEV"}));
 }
 
 TEST(Conversion, UnwritableOutputIsAnError) {

@@ -158,6 +158,8 @@ TEST(Observation, ALogWithoutMeasurementsStillHasACompleteHeader) {
     const auto all = lines(obs);
     ASSERT_EQ(all.size(), 14u);
     EXPECT_EQ(all[10], "");  // no first observation
+    EXPECT_EQ(all[11], "  2026     1     7     0     0    0.000000" + std::string(18, ' ') +
+                           "TIME OF LAST OBS");  // the position's date
     EXPECT_EQ(all[13].substr(60), "END OF HEADER");
 }
 
