@@ -4,6 +4,8 @@
 #include <QSerialPort>
 #include <QSerialPortInfo>
 
+#include <thread>
+
 #include "util/serial/device_name.h"
 
 namespace zev::serial {
@@ -35,7 +37,7 @@ class SystemPort final : public SerialPort {
         m_errorText.clear();
         // Modem lines held inactive; a pseudo-terminal has none and refuses, which is harmless.
         if (m_flow == FlowControl::None) {
-            m_port.setRequestToSend(false);
+            releaseRequestToSend();
         }
         m_port.setDataTerminalReady(false);
         m_port.clearError();
@@ -81,8 +83,16 @@ class SystemPort final : public SerialPort {
     }
 
     void waitForInput(std::chrono::milliseconds timeout) override {
-        if (m_port.bytesAvailable() == 0 && m_port.isOpen()) {
+        if (m_port.bytesAvailable() > 0) {
+            return;
+        }
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        if (m_port.isOpen()) {
             fetch(static_cast<int>(timeout.count()));
+        }
+        // A closed or failed device answers at once; wait anyway, so that pollers never spin.
+        if (m_port.bytesAvailable() == 0) {
+            std::this_thread::sleep_until(deadline);
         }
     }
 
@@ -98,11 +108,23 @@ class SystemPort final : public SerialPort {
         if (!m_port.setFlowControl(toQt(flow))) {
             m_port.clearError();
         }
+        // Back to no handshake, RTS is ours to hold inactive again; with RTS/CTS the driver
+        // drives it.
+        if (flow == FlowControl::None && m_port.isOpen()) {
+            releaseRequestToSend();
+        }
     }
 
     FlowControl flowControl() const override { return m_flow; }
 
   private:
+    // RTS inactive; a pseudo-terminal has no modem lines and refuses, which is harmless.
+    void releaseRequestToSend() {
+        if (!m_port.setRequestToSend(false)) {
+            m_port.clearError();
+        }
+    }
+
     // Moves what the device has received into the buffer, waiting up to `timeoutMs`.
     void fetch(int timeoutMs) {
         if (!m_port.waitForReadyRead(timeoutMs)) {

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "format/le.h"
 #include "sim/receiver/running_receiver.h"
 #include "test_support.h"
 #include "util/link/link.h"
@@ -79,6 +80,39 @@ TEST(SimulatedReceiver, DeliveredRecordCarriesItsRtcmOffCommand) {
     EXPECT_EQ(record[200], 39);
     EXPECT_EQ(std::string(record.begin() + 205, record.begin() + 213), "UGPS-R00");
     EXPECT_EQ(std::string(record.begin() + 32, record.begin() + 40), "PONTO   ");
+    EXPECT_EQ(record[189], 0);  // RTCM generation off, as the command says
+}
+
+// Every field holds a value the parameters window accepts, so that reading the record and
+// writing it back unchanged is possible.
+TEST(SimulatedReceiver, DeliveredRecordFieldsAreWithinTheirRanges) {
+    const ParameterRecord record = plausibleParameterRecord();
+    const std::vector<int> intervals{1, 2, 3, 4, 5, 6, 10, 12, 15, 20, 30, 60};
+    EXPECT_NE(std::find(intervals.begin(), intervals.end(), record[17]), intervals.end());
+    struct Field {
+        const char* name;
+        unsigned value;
+        unsigned low;
+        unsigned high;
+    };
+    for (const Field& f : {
+             Field{"antenna height", le::u16(record, 26), 0, 9999},
+             Field{"height measurement", record[28], 0, 2},
+             Field{"recording type", record[29], 1, 3},
+             Field{"recording mode", record[30], 0, 1},
+             Field{"alarm", record[154], 0, 2},
+             Field{"correction speed", record[160], 0, 3},
+             Field{"correction rate", record[161], 1, 99},
+             Field{"base station", le::u16(record, 162), 0, 1023},
+             Field{"averaging minutes", static_cast<unsigned>(le::f64(record, 188)), 0, 999},
+             Field{"base automatic", record[190], 0, 1},
+         }) {
+        SCOPED_TRACE(f.name);
+        EXPECT_GE(f.value, f.low);
+        EXPECT_LE(f.value, f.high);
+    }
+    // The averaging time survives, to within rounding, the two flags stored inside it.
+    EXPECT_NEAR(le::f64(record, 188), 15.0, 1e-6);
 }
 
 // The line time of the 530 bytes of a block and its checksum is about 46 ms at 115 200 baud.

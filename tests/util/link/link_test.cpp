@@ -298,6 +298,14 @@ TEST_F(LinkTest, DamagedTransfersFailAndTheRepeatSendsTheSameFrame) {
         EXPECT_FALSE(link.ReadAllocationTable());
         EXPECT_TRUE(link.ReadAllocationTable());
         EXPECT_EQ(link.allocation().usedBlocks, 20u);
+        // A damaged record leaves the last good one in place.
+        link.parameters().fill(0x33);
+        const ParameterRecord lastGood = link.parameters();
+        sim->setFaults(c.faults);
+        EXPECT_FALSE(link.ReadParameters());
+        EXPECT_EQ(link.parameters(), lastGood);
+        EXPECT_TRUE(link.ReadParameters());
+        EXPECT_EQ(link.parameters(), sim::plausibleParameterRecord());
         EXPECT_TRUE(reporter.errors.empty());
         link.endConnection(false);
     }
@@ -366,10 +374,16 @@ TEST_F(LinkTest, ExitDuringATransferSendsKAndEndsWithoutTheErrorMessage) {
     EXPECT_TRUE(reporter.errors.empty());
 }
 
-TEST_F(LinkTest, EraseFreesEveryStorageBlock) {
+TEST_F(LinkTest, EraseFreesEveryStorageBlockAndTakesTwoBytesForEach) {
     auto& sim = start({.memorySize = 256}, {test::patternFile(5000, 1), test::patternFile(100, 2)});
     ASSERT_EQ(connect(), 1);
+    const auto started = std::chrono::steady_clock::now();
     link.EraseMemory();
+    // Waiting for a byte more than the receiver sends costs a read timeout (200 ms or more
+    // each); a byte fewer is left waiting.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(400));
+    port.waitForInput(std::chrono::milliseconds(50));
+    EXPECT_EQ(port.readByte(), std::nullopt);
     EXPECT_FALSE(link.aborted());
     EXPECT_GE(reporter.maxProgress, 99);
     ASSERT_TRUE(link.ReadAllocationTable());

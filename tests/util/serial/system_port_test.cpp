@@ -119,6 +119,10 @@ TEST_F(SystemPortTest, CloseIsHarmlessTwiceAndTheDeviceReopens) {
     port->close();
     EXPECT_FALSE(port->writeByte(1));
     EXPECT_EQ(port->readByte(), std::nullopt);
+    // A poller on a closed port still waits rather than spinning.
+    const auto started = std::chrono::steady_clock::now();
+    port->waitForInput(50ms);
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 50ms);
     ASSERT_TRUE(port->open({.device = terminal.devicePath()})) << port->errorText();
     EXPECT_TRUE(port->writeByte(7));
     EXPECT_EQ(deviceReceived(1), Bytes{7});
