@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libfmt-dev libcli11-dev nlohmann-json3-dev
   rtklib xvfb xauth clang libclang-rt-14-dev
+  bc time
 )
 
 missing=()
