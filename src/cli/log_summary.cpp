@@ -30,10 +30,6 @@ Identification readIdentification(le::Bytes block) {
     };
 }
 
-bool sumValid(le::Bytes block) {
-    const std::size_t body = block.size() - fmt::kCheckWordSize;
-    return fmt::byteSum(block.first(body)) == le::u16(block, body);
-}
 
 }  // namespace
 
@@ -65,7 +61,7 @@ LogSummary summarizeLog(std::istream& log) {
         const int id = block[fmt::kOffsetId];
         BlockCounts& counts = summary.blocks[id];
         ++counts.framed;
-        const bool valid = sumValid(block);
+        const bool valid = fmt::checkWordIsSum(block, block.size());
         counts.sumValid += valid;
 
         if (id == fmt::idByte(fmt::BlockId::Identification) && !summary.identification &&

@@ -6,6 +6,14 @@
 
 namespace zev::log {
 
+bool checkWordIsSum(std::span<const std::uint8_t> block, std::size_t length) {
+    if (length < kCheckWordSize || length > block.size()) {
+        return false;
+    }
+    const std::size_t summed = length - kCheckWordSize;
+    return byteSum(block.first(summed)) == le::u16(block, summed);
+}
+
 std::vector<std::uint8_t> frameBlock(std::uint8_t id, std::span<const std::uint8_t> payload,
                                      CheckWord check) {
     if (payload.size() > 255) {

@@ -52,6 +52,10 @@ inline std::uint16_t byteSum(std::span<const std::uint8_t> bytes) {
     return static_cast<std::uint16_t>(sum);
 }
 
+// Whether the check word that ends the first `length` bytes of `block` is the byte sum of the
+// bytes in front of it. False when `length` does not fit the block or leaves no check word.
+bool checkWordIsSum(std::span<const std::uint8_t> block, std::size_t length);
+
 // What a block's check word holds: the byte sum, or zero as some blocks carry it.
 enum class CheckWord { ByteSum, Zero };
 

@@ -56,8 +56,7 @@ std::optional<Frame> BlockScanner::next() {
                       m_padded.begin());
             frame.block = Bytes(m_padded.data(), size);
         }
-        const std::size_t summed = log::kHeaderSize + length;
-        frame.checksumOk = log::byteSum(frame.block.first(summed)) == le::u16(frame.block, summed);
+        frame.checksumOk = log::checkWordIsSum(frame.block, size);
         return frame;
     }
     return std::nullopt;

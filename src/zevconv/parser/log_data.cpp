@@ -18,13 +18,6 @@ bool framedAs(BlockBytes block, fmt::BlockId id, std::size_t payloadSize) {
            block[fmt::kOffsetLength] == payloadSize;
 }
 
-// The check word in front of `length` bytes equals the byte sum of what precedes it.
-bool sumMatches(BlockBytes block, std::size_t length) {
-    return length >= fmt::kCheckWordSize && length <= block.size() &&
-           fmt::byteSum(block.first(length - fmt::kCheckWordSize)) ==
-               le::u16(block, length - fmt::kCheckWordSize);
-}
-
 // Both sums a position or channel block must satisfy: over the id's fixed size and over the
 // length the scanner reported. For a well-formed block they are one and the same sum, taken
 // once over a length known at compile time (the hot path of a log's parse).
@@ -35,7 +28,7 @@ bool sumsMatch(BlockBytes block) {
         sum += block[i];
     }
     return static_cast<std::uint16_t>(sum) == le::u16(block, BlockSize - fmt::kCheckWordSize) &&
-           (block.size() == BlockSize || sumMatches(block, block.size()));
+           (block.size() == BlockSize || fmt::checkWordIsSum(block, block.size()));
 }
 
 template <typename Data>
