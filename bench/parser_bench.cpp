@@ -24,7 +24,8 @@ const std::filesystem::path& benchLog() {
         if (!in) {
             throw std::runtime_error("cannot read " + source.string());
         }
-        const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        const std::vector<char> bytes{std::istreambuf_iterator<char>(in),
+                                      std::istreambuf_iterator<char>()};
         const auto target = std::filesystem::temp_directory_path() / "zev-parser-bench.ZEV";
         std::ofstream out(target, std::ios::binary | std::ios::trunc);
         for (std::uintmax_t written = 0; written < kMinimumSize; written += bytes.size()) {
@@ -40,7 +41,8 @@ void BM_ReadFile(benchmark::State& state) {
     for (auto _ : state) {
         std::ifstream in(benchLog(), std::ios::binary);
         std::uint64_t sum = 0;
-        while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || in.gcount() > 0) {
+        while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) ||
+               in.gcount() > 0) {
             sum += static_cast<unsigned char>(chunk[static_cast<std::size_t>(in.gcount()) - 1]);
         }
         benchmark::DoNotOptimize(sum);

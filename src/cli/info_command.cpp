@@ -56,11 +56,13 @@ void printText(const std::string& path, const LogSummary& s) {
                    id->receiverName.empty() ? "" : id->receiverName + " ", id->serialNumber,
                    id->versionMajor, id->versionMinor, id->fileId);
         fmt::print("  project     {}; operator {}\n", id->project, id->operatorName);
-        fmt::print("  antenna     {}, height {:.3f} m\n", id->antennaType, id->antennaHeightMm / 1000.0);
-        fmt::print("  recording   every {} s, {}, {}; id check word {}\n", id->intervalSeconds,
-                   contentText(id->contentFlags),
-                   id->recordingMode == 1 ? "continuous" : "while collecting features",
-                   id->checkWordZero ? "zero (post-processing converter)" : "byte sum (RINEX export)");
+        fmt::print("  antenna     {}, height {:.3f} m\n", id->antennaType,
+                   id->antennaHeightMm / 1000.0);
+        fmt::print(
+            "  recording   every {} s, {}, {}; id check word {}\n", id->intervalSeconds,
+            contentText(id->contentFlags),
+            id->recordingMode == 1 ? "continuous" : "while collecting features",
+            id->checkWordZero ? "zero (post-processing converter)" : "byte sum (RINEX export)");
     }
     if (s.first && s.last) {
         fmt::print("  time        week {} {:.3f} s to week {} {:.3f} s ({:.0f} s, {} to {} GPS)\n",
@@ -74,7 +76,8 @@ void printText(const std::string& path, const LogSummary& s) {
     fmt::print("  blocks      {:>3}  {:<15} {:>9} {:>9} {:>9} {:>9}\n", "id", "name", "found",
                "accepted", "dropped", "sum ok");
     for (const auto& [id, c] : s.blocks) {
-        const bool decoded = c.accepted > 0 || id == 12 || id == 14 || id == 16 || id == 21 || id == 33;
+        const bool decoded =
+            c.accepted > 0 || id == 12 || id == 14 || id == 16 || id == 21 || id == 33;
         fmt::print("              {:>3}  {:<15} {:>9} {:>9} {:>9} {:>9}\n", id, blockName(id),
                    c.framed, decoded ? std::to_string(c.accepted) : "-",
                    decoded ? std::to_string(c.framed - c.accepted) : "-", c.sumValid);
@@ -82,28 +85,39 @@ void printText(const std::string& path, const LogSummary& s) {
 }
 
 nlohmann::json toJson(const std::string& path, const LogSummary& s) {
-    nlohmann::json j{{"path", path}, {"size_bytes", s.sizeBytes},
+    nlohmann::json j{{"path", path},
+                     {"size_bytes", s.sizeBytes},
                      {"measurement_epochs", s.measurementEpochs},
                      {"feature_events", s.featureEvents()}};
     if (const auto& id = s.identification) {
         j["identification"] = {
-            {"receiver_name", id->receiverName}, {"serial_number", id->serialNumber},
-            {"file_id", id->fileId}, {"project", id->project}, {"operator", id->operatorName},
-            {"antenna_type", id->antennaType}, {"antenna_height_mm", id->antennaHeightMm},
-            {"interval_s", id->intervalSeconds}, {"content_flags", id->contentFlags},
+            {"receiver_name", id->receiverName},
+            {"serial_number", id->serialNumber},
+            {"file_id", id->fileId},
+            {"project", id->project},
+            {"operator", id->operatorName},
+            {"antenna_type", id->antennaType},
+            {"antenna_height_mm", id->antennaHeightMm},
+            {"interval_s", id->intervalSeconds},
+            {"content_flags", id->contentFlags},
             {"recording_mode", id->recordingMode},
             {"version", fmt::format("{}.{}", id->versionMajor, id->versionMinor)},
             {"check_word_zero", id->checkWordZero}};
     }
     if (s.first && s.last) {
-        j["time"] = {{"first_week", s.first->week}, {"first_tow_s", s.first->timeOfWeek},
-                     {"last_week", s.last->week}, {"last_tow_s", s.last->timeOfWeek},
+        j["time"] = {{"first_week", s.first->week},
+                     {"first_tow_s", s.first->timeOfWeek},
+                     {"last_week", s.last->week},
+                     {"last_tow_s", s.last->timeOfWeek},
                      {"duration_s", s.durationSeconds()}};
     }
     auto& blocks = j["blocks"] = nlohmann::json::array();
     for (const auto& [id, c] : s.blocks) {
-        blocks.push_back({{"id", id}, {"name", blockName(id)}, {"found", c.framed},
-                          {"accepted", c.accepted}, {"sum_valid", c.sumValid}});
+        blocks.push_back({{"id", id},
+                          {"name", blockName(id)},
+                          {"found", c.framed},
+                          {"accepted", c.accepted},
+                          {"sum_valid", c.sumValid}});
     }
     auto& events = j["event_codes"] = nlohmann::json::object();
     for (const auto& [code, count] : s.eventCodes) {
@@ -120,7 +134,8 @@ void addInfoCommand(CLI::App& app, int& status) {
         bool json = false;
     };
     auto options = std::make_shared<Options>();
-    auto* cmd = app.add_subcommand("info", "Show what receiver logs hold: blocks, receiver, time span, events");
+    auto* cmd = app.add_subcommand(
+        "info", "Show what receiver logs hold: blocks, receiver, time span, events");
     cmd->add_option("logs", options->logs, "Receiver log files (.ZEV)")->required();
     cmd->add_flag("--json", options->json, "Print one JSON array for scripts");
     cmd->callback([options, &status] {
@@ -135,7 +150,8 @@ void addInfoCommand(CLI::App& app, int& status) {
             }
             const LogSummary summary = summarizeLog(in);
             if (!summary.identification) {
-                fmt::print(stderr, "zev info: {}: not a receiver log (no receiver identification block)\n",
+                fmt::print(stderr,
+                           "zev info: {}: not a receiver log (no receiver identification block)\n",
                            path);
                 status = 1;
                 continue;

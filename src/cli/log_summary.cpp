@@ -30,7 +30,6 @@ Identification readIdentification(le::Bytes block) {
     };
 }
 
-
 }  // namespace
 
 std::uint64_t LogSummary::featureEvents() const {

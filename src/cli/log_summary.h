@@ -43,7 +43,7 @@ struct LogSummary {
     std::optional<Identification> identification;
     std::optional<GpsInstant> first;  // first and last accepted position block
     std::optional<GpsInstant> last;
-    std::uint64_t measurementEpochs = 0;  // block 23 with a valid check word
+    std::uint64_t measurementEpochs = 0;      // block 23 with a valid check word
     std::map<int, std::uint64_t> eventCodes;  // accepted event blocks by code
 
     std::uint64_t featureEvents() const;

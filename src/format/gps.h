@@ -6,11 +6,11 @@
 
 namespace zev::gps {
 
-inline constexpr double kSpeedOfLight = 299792458.0;      // [m/s]
-inline constexpr double kL1Frequency = 1575.42e6;         // [Hz]
+inline constexpr double kSpeedOfLight = 299792458.0;                   // [m/s]
+inline constexpr double kL1Frequency = 1575.42e6;                      // [Hz]
 inline constexpr double kL1Wavelength = kSpeedOfLight / kL1Frequency;  // [m]
-inline constexpr double kCaChipRate = 1.023e6;            // [chips/s]
-inline constexpr double kEarthGM = 3.986005e14;           // [m^3/s^2], WGS-84 as IS-GPS-200 uses it
+inline constexpr double kCaChipRate = 1.023e6;                         // [chips/s]
+inline constexpr double kEarthGM = 3.986005e14;  // [m^3/s^2], WGS-84 as IS-GPS-200 uses it
 inline constexpr double kEarthRotationRate = 7.2921151467e-5;  // [rad/s]
 inline constexpr double kRelativisticF = -4.442807633e-10;     // [s/m^0.5]
 inline constexpr double kPi = 3.1415926535898;                 // IS-GPS-200's value of pi
@@ -60,13 +60,15 @@ constexpr Date dateOfGpsDay(int week, std::int64_t dayOfWeek) {
 
 // GPS week containing a calendar date.
 constexpr int gpsWeekOf(const Date& date) {
-    return static_cast<int>((daysFromCivil(date.year, date.month, date.day) - kGpsEpochUnixDays) / 7);
+    return static_cast<int>((daysFromCivil(date.year, date.month, date.day) - kGpsEpochUnixDays) /
+                            7);
 }
 
 // The full week whose low 10 bits are `week10`, nearest to `referenceWeek`.
 constexpr int nearestFullWeek(int week10, int referenceWeek) {
     const int low = week10 % kWeekRollover;
-    int full = referenceWeek - ((referenceWeek - low) % kWeekRollover + kWeekRollover) % kWeekRollover;
+    int full =
+        referenceWeek - ((referenceWeek - low) % kWeekRollover + kWeekRollover) % kWeekRollover;
     if (referenceWeek - full > kWeekRollover / 2) {
         full += kWeekRollover;
     }

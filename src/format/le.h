@@ -19,7 +19,7 @@ using MutableBytes = std::span<std::uint8_t>;
 
 // Thrown when a field would lie (partly) outside its buffer.
 class RangeError : public std::out_of_range {
-public:
+  public:
     using std::out_of_range::out_of_range;
 };
 
@@ -51,14 +51,30 @@ void store(MutableBytes bytes, std::size_t offset, T value) {
     }
 }
 
-inline std::uint8_t u8(Bytes b, std::size_t offset) { return load<std::uint8_t>(b, offset); }
-inline std::uint16_t u16(Bytes b, std::size_t offset) { return load<std::uint16_t>(b, offset); }
-inline std::uint32_t u32(Bytes b, std::size_t offset) { return load<std::uint32_t>(b, offset); }
-inline std::uint64_t u64(Bytes b, std::size_t offset) { return load<std::uint64_t>(b, offset); }
-inline std::int16_t i16(Bytes b, std::size_t offset) { return std::bit_cast<std::int16_t>(u16(b, offset)); }
-inline std::int32_t i32(Bytes b, std::size_t offset) { return std::bit_cast<std::int32_t>(u32(b, offset)); }
-inline float f32(Bytes b, std::size_t offset) { return std::bit_cast<float>(u32(b, offset)); }
-inline double f64(Bytes b, std::size_t offset) { return std::bit_cast<double>(u64(b, offset)); }
+inline std::uint8_t u8(Bytes b, std::size_t offset) {
+    return load<std::uint8_t>(b, offset);
+}
+inline std::uint16_t u16(Bytes b, std::size_t offset) {
+    return load<std::uint16_t>(b, offset);
+}
+inline std::uint32_t u32(Bytes b, std::size_t offset) {
+    return load<std::uint32_t>(b, offset);
+}
+inline std::uint64_t u64(Bytes b, std::size_t offset) {
+    return load<std::uint64_t>(b, offset);
+}
+inline std::int16_t i16(Bytes b, std::size_t offset) {
+    return std::bit_cast<std::int16_t>(u16(b, offset));
+}
+inline std::int32_t i32(Bytes b, std::size_t offset) {
+    return std::bit_cast<std::int32_t>(u32(b, offset));
+}
+inline float f32(Bytes b, std::size_t offset) {
+    return std::bit_cast<float>(u32(b, offset));
+}
+inline double f64(Bytes b, std::size_t offset) {
+    return std::bit_cast<double>(u64(b, offset));
+}
 
 // A fixed-width text field as it stands, every byte of the width.
 inline std::string_view rawText(Bytes b, std::size_t offset, std::size_t width) {
@@ -77,14 +93,30 @@ inline std::string text(Bytes b, std::size_t offset, std::size_t width) {
     return std::string(s.substr(first, s.find_last_not_of(' ') - first + 1));
 }
 
-inline void putU8(MutableBytes b, std::size_t offset, std::uint8_t v) { store(b, offset, v); }
-inline void putU16(MutableBytes b, std::size_t offset, std::uint16_t v) { store(b, offset, v); }
-inline void putU32(MutableBytes b, std::size_t offset, std::uint32_t v) { store(b, offset, v); }
-inline void putU64(MutableBytes b, std::size_t offset, std::uint64_t v) { store(b, offset, v); }
-inline void putI16(MutableBytes b, std::size_t offset, std::int16_t v) { store(b, offset, std::bit_cast<std::uint16_t>(v)); }
-inline void putI32(MutableBytes b, std::size_t offset, std::int32_t v) { store(b, offset, std::bit_cast<std::uint32_t>(v)); }
-inline void putF32(MutableBytes b, std::size_t offset, float v) { store(b, offset, std::bit_cast<std::uint32_t>(v)); }
-inline void putF64(MutableBytes b, std::size_t offset, double v) { store(b, offset, std::bit_cast<std::uint64_t>(v)); }
+inline void putU8(MutableBytes b, std::size_t offset, std::uint8_t v) {
+    store(b, offset, v);
+}
+inline void putU16(MutableBytes b, std::size_t offset, std::uint16_t v) {
+    store(b, offset, v);
+}
+inline void putU32(MutableBytes b, std::size_t offset, std::uint32_t v) {
+    store(b, offset, v);
+}
+inline void putU64(MutableBytes b, std::size_t offset, std::uint64_t v) {
+    store(b, offset, v);
+}
+inline void putI16(MutableBytes b, std::size_t offset, std::int16_t v) {
+    store(b, offset, std::bit_cast<std::uint16_t>(v));
+}
+inline void putI32(MutableBytes b, std::size_t offset, std::int32_t v) {
+    store(b, offset, std::bit_cast<std::uint32_t>(v));
+}
+inline void putF32(MutableBytes b, std::size_t offset, float v) {
+    store(b, offset, std::bit_cast<std::uint32_t>(v));
+}
+inline void putF64(MutableBytes b, std::size_t offset, double v) {
+    store(b, offset, std::bit_cast<std::uint64_t>(v));
+}
 
 // Writes text into a fixed-width field, cut to the width and padded with `pad`.
 inline void putText(MutableBytes b, std::size_t offset, std::size_t width, std::string_view s,
@@ -97,7 +129,7 @@ inline void putText(MutableBytes b, std::size_t offset, std::size_t width, std::
 
 // Appends little-endian fields to a growing byte vector.
 class Writer {
-public:
+  public:
     explicit Writer(std::vector<std::uint8_t>& out) : m_out(out) {}
 
     Writer& u8(std::uint8_t v) { return append(v); }
@@ -123,7 +155,7 @@ public:
         return *this;
     }
 
-private:
+  private:
     template <typename T>
     Writer& append(T v) {
         for (std::size_t i = 0; i < sizeof(T); ++i) {

@@ -4,7 +4,9 @@
 #include "sim/command.h"
 
 int main(int argc, char** argv) {
-    CLI::App app{"ZEV receiver simulator: synthesizes receiver logs and plays the receiver on a pseudo-terminal"};
+    CLI::App app{
+        "ZEV receiver simulator: synthesizes receiver logs and plays the receiver on a "
+        "pseudo-terminal"};
     app.require_subcommand(1);
     int status = 0;
     zev::sim::addLogCommand(app, status);

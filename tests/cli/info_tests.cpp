@@ -68,7 +68,7 @@ TEST(Info, ReportsEveryLogAndFailsForTheBadOnes) {
     zev::test::writeText(dir / "notes.txt", "not a log at all\n");
 
     const InfoRun run = runInfo({(dir / "missing.ZEV").string(), (dir / "GOOD.ZEV").string(),
-                             (dir / "notes.txt").string(), "--json"});
+                                 (dir / "notes.txt").string(), "--json"});
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("missing.ZEV: no such file"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("notes.txt: not a receiver log"), std::string::npos) << run.err;
@@ -100,7 +100,8 @@ TEST(Info, TextReportShowsTheCalendarSpan) {
     EXPECT_EQ(run.status, 0) << run.err;
     // Week 2410 starts on Sunday 2026-03-15; 36000 s is 10:00.
     EXPECT_NE(run.out.find("(3600 s, 2026-03-15 10:00:00 to 2026-03-15 11:00:00 GPS)"),
-              std::string::npos) << run.out;
+              std::string::npos)
+        << run.out;
     EXPECT_NE(run.out.find("byte sum (RINEX export)"), std::string::npos) << run.out;
 }
 

@@ -12,7 +12,9 @@
 extern "C" const char* __lsan_default_options() {
     return "suppressions=" ZEV_SOURCE_DIR "/tests/lsan.supp:print_suppressions=0";
 }
-extern "C" const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
+extern "C" const char* __ubsan_default_options() {
+    return "print_stacktrace=1:halt_on_error=1";
+}
 
 int main(int argc, char** argv) {
     const std::string program = std::filesystem::path(argv[0]).filename().string();

@@ -8,9 +8,15 @@
 
 namespace zev::test {
 
-std::filesystem::path sourceDir() { return ZEV_SOURCE_DIR; }
-std::filesystem::path binaryDir() { return ZEV_BINARY_DIR; }
-std::filesystem::path binDir() { return binaryDir() / "bin"; }
+std::filesystem::path sourceDir() {
+    return ZEV_SOURCE_DIR;
+}
+std::filesystem::path binaryDir() {
+    return ZEV_BINARY_DIR;
+}
+std::filesystem::path binDir() {
+    return binaryDir() / "bin";
+}
 
 std::filesystem::path scratchDir() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -41,7 +47,8 @@ std::string readText(const std::filesystem::path& path) {
 
 void writeBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     if (!out) {
         throw std::runtime_error("cannot write " + path.string());
     }

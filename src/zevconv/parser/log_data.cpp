@@ -62,7 +62,7 @@ static_assert(sizeof(VLogDataMarconiZEV12) <= kSlotSize);
 
 // Free slots of this thread, returned to the heap when the thread ends.
 class SlotCache {
-public:
+  public:
     SlotCache() = default;
     SlotCache(const SlotCache&) = delete;
     SlotCache& operator=(const SlotCache&) = delete;
@@ -80,7 +80,7 @@ public:
         }
     }
 
-private:
+  private:
     std::array<void*, kKeptSlots> m_slots{};
     std::size_t m_count = 0;
 };
@@ -101,7 +101,9 @@ void VLogData::operator delete(void* storage, std::size_t size) noexcept {
     }
 }
 
-std::uint16_t VLogData::Decode(BlockBytes /*block*/) { return kDecodeUnsupported; }
+std::uint16_t VLogData::Decode(BlockBytes /*block*/) {
+    return kDecodeUnsupported;
+}
 
 std::uint16_t VLogDataMarconiZEV12::Decode(BlockBytes block) {
     using namespace fmt::identification;

@@ -31,7 +31,7 @@ inline constexpr std::uint16_t kDecodeRejected = 1;
 inline constexpr std::uint16_t kDecodeUnsupported = 3;
 
 class VLogData {
-public:
+  public:
     VLogData() = default;
     VLogData(const VLogData&) = delete;
     VLogData& operator=(const VLogData&) = delete;
@@ -56,7 +56,7 @@ class VLogDataMarconi : public VLogData {};
 // A decoded block of one id with its fixed-size image.
 template <std::size_t ImageSize, std::int32_t Type>
 class VLogDataMarconiImage : public VLogDataMarconi {
-public:
+  public:
     static constexpr std::size_t kImageSize = ImageSize;
     VLogDataMarconiImage() { type = Type; }
     BlockBytes Image() const { return image; }
@@ -68,35 +68,35 @@ public:
 // Block 12, receiver identification: check word must be 0.
 class VLogDataMarconiZEV12 final
     : public VLogDataMarconiImage<zev::log::identification::kBlockSize, kTypeIdentification> {
-public:
+  public:
     std::uint16_t Decode(BlockBytes block) override;
 };
 
 // Block 14, event: size by event code; the image keeps the long form's 27 bytes.
 class VLogDataMarconiZEV14 final
     : public VLogDataMarconiImage<zev::log::event::kLongBlockSize, kTypeEvent> {
-public:
+  public:
     std::uint16_t Decode(BlockBytes block) override;
 };
 
 // Block 16, feature attribute: check word must be 0.
 class VLogDataMarconiZEV16 final
     : public VLogDataMarconiImage<zev::log::attribute::kBlockSize, kTypeAttribute> {
-public:
+  public:
     std::uint16_t Decode(BlockBytes block) override;
 };
 
 // Block 21, position: byte sum must match.
 class VLogDataMarconiZEV21 final
     : public VLogDataMarconiImage<zev::log::position::kBlockSize, kTypePosition> {
-public:
+  public:
     std::uint16_t Decode(BlockBytes block) override;
 };
 
 // Block 33, channel status: byte sum must match.
 class VLogDataMarconiZEV33 final
     : public VLogDataMarconiImage<zev::log::channels::kBlockSize, kTypeChannelStatus> {
-public:
+  public:
     std::uint16_t Decode(BlockBytes block) override;
 };
 

@@ -100,7 +100,8 @@ bool VLogParserZEV::ReadNextBlock(std::size_t& length, BlockBuffer& block, std::
             if (blockLength > kMaxBlockSize || blockLength > available) {
                 continue;
             }
-            std::copy_n(window.begin() + static_cast<std::ptrdiff_t>(i), blockLength, block.begin());
+            std::copy_n(window.begin() + static_cast<std::ptrdiff_t>(i), blockLength,
+                        block.begin());
             length = blockLength;
             category = kCategoryMarconi;
             position += static_cast<std::int64_t>(i + blockLength);

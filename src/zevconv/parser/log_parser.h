@@ -27,19 +27,19 @@ inline constexpr std::int64_t kNoLimit = std::numeric_limits<std::int32_t>::max(
 using BlockBuffer = std::array<std::uint8_t, kBlockBufferSize>;
 
 class VLogBuilderAbstract {
-public:
+  public:
     virtual ~VLogBuilderAbstract() = default;
     // A new decoded block for a framed block, or none.
     virtual std::unique_ptr<VLogData> Build(std::int32_t category, BlockBytes block) = 0;
 };
 
 class VLogBuilderZEV final : public VLogBuilderAbstract {
-public:
+  public:
     std::unique_ptr<VLogData> Build(std::int32_t category, BlockBytes block) override;
 };
 
 class VLogParserAbstract {
-public:
+  public:
     // `endLimit` below 1 means no limit; `readAhead` 0 means 4096 bytes. The stream stays
     // the caller's.
     VLogParserAbstract(std::istream& stream, std::int64_t endLimit, std::size_t readAhead);
@@ -55,7 +55,7 @@ public:
     // The next decoded block, or none at the end of the data.
     std::unique_ptr<VLogData> NextData();
 
-protected:
+  protected:
     LogReadBuffer m_reader;
     std::int64_t m_endLimit;
     std::int64_t m_behindLastBlock = kNoLimit;
@@ -64,7 +64,7 @@ protected:
 };
 
 class VLogParserZEV final : public VLogParserAbstract {
-public:
+  public:
     // `stream`: the log file opened in binary mode, positioned where parsing starts.
     VLogParserZEV(std::istream& stream, std::int64_t endLimit);
 

@@ -11,7 +11,7 @@
 namespace zevconv {
 
 class LogReadBuffer {
-public:
+  public:
     enum class Origin { Start, Current, End };
 
     // Measures the stream once (seek to its end and back); the current offset starts at the
@@ -30,7 +30,7 @@ public:
     std::int64_t StreamSize() const { return m_size; }
     bool Good() const { return m_stream.good(); }
 
-private:
+  private:
     void Reload(std::int64_t start);
 
     std::istream& m_stream;
@@ -39,8 +39,8 @@ private:
     std::size_t m_capacity;
     std::vector<std::uint8_t> m_active;
     std::vector<std::uint8_t> m_spare;
-    std::int64_t m_bufferStart = -1;  // stream offset of m_active[0]; -1: nothing buffered
-    std::size_t m_validEnd = 0;       // bytes of m_active that hold stream data
+    std::int64_t m_bufferStart = -1;     // stream offset of m_active[0]; -1: nothing buffered
+    std::size_t m_validEnd = 0;          // bytes of m_active that hold stream data
     std::int64_t m_streamPosition = -1;  // where the next read continues; -1: unknown
 };
 

@@ -30,7 +30,8 @@ LogOptions featureLog() {
     LogOptions options;
     options.duration = 600;
     options.seed = 11;
-    options.scenario = zev::sim::makeScenario(zev::sim::ScenarioKind::Features, options.duration, 1500);
+    options.scenario =
+        zev::sim::makeScenario(zev::sim::ScenarioKind::Features, options.duration, 1500);
     return options;
 }
 
@@ -46,7 +47,8 @@ TEST(SynthParserRoundTrip, ParserReturnsEveryDecodedBlock) {
     EXPECT_EQ(counts.at(zevconv::kTypePosition), static_cast<int>(summary.epochs));
     EXPECT_EQ(counts.at(zevconv::kTypeChannelStatus), static_cast<int>(summary.epochs));
     EXPECT_EQ(counts.at(zevconv::kTypeEvent), static_cast<int>(options.scenario.events.size()));
-    EXPECT_EQ(counts.at(zevconv::kTypeAttribute), static_cast<int>(options.scenario.attributes.size()));
+    EXPECT_EQ(counts.at(zevconv::kTypeAttribute),
+              static_cast<int>(options.scenario.attributes.size()));
 }
 
 TEST(SynthParserRoundTrip, NoiseIsPassedOverAndSpoiledBlocksDropped) {
@@ -65,8 +67,10 @@ TEST(SynthParserRoundTrip, NoiseIsPassedOverAndSpoiledBlocksDropped) {
 
     // Every spoiled or cut block of an id the converter decodes is missing, nothing else is.
     const std::string bytes = out.str();
-    const std::map<int, int> typeOfId{{12, zevconv::kTypeIdentification}, {14, zevconv::kTypeEvent},
-                                      {16, zevconv::kTypeAttribute}, {21, zevconv::kTypePosition},
+    const std::map<int, int> typeOfId{{12, zevconv::kTypeIdentification},
+                                      {14, zevconv::kTypeEvent},
+                                      {16, zevconv::kTypeAttribute},
+                                      {21, zevconv::kTypePosition},
                                       {33, zevconv::kTypeChannelStatus}};
     std::map<int, int> expected = cleanCounts;
     const auto drop = [&](int id) {
@@ -79,7 +83,8 @@ TEST(SynthParserRoundTrip, NoiseIsPassedOverAndSpoiledBlocksDropped) {
     }
     ASSERT_GT(summary.faults.truncatedBytes, 0u);
     const auto cutId = static_cast<std::uint8_t>(bytes.at(summary.faults.truncatedOffset + 1));
-    const bool cutAlsoCorrupted = summary.faults.corrupted.back().offset == summary.faults.truncatedOffset;
+    const bool cutAlsoCorrupted =
+        summary.faults.corrupted.back().offset == summary.faults.truncatedOffset;
     if (!cutAlsoCorrupted) {
         drop(cutId);
     }

@@ -9,9 +9,7 @@ namespace {
 
 class QtEnvironment : public ::testing::Environment {
   public:
-    void SetUp() override {
-        m_application = std::make_unique<QApplication>(m_argc, m_argv);
-    }
+    void SetUp() override { m_application = std::make_unique<QApplication>(m_argc, m_argv); }
     void TearDown() override { m_application.reset(); }
 
   private:

@@ -10,7 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     zevconv::VLogParserZEV parser(in, 0);
     std::size_t blocks = 0;
     while (auto block = parser.NextData()) {
-        if (block->type < zevconv::kTypeIdentification || block->type > zevconv::kTypeChannelStatus) {
+        if (block->type < zevconv::kTypeIdentification ||
+            block->type > zevconv::kTypeChannelStatus) {
             __builtin_trap();
         }
         if (++blocks > size) {

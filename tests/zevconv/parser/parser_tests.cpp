@@ -15,7 +15,8 @@ using zevconv::VLogParserZEV;
 namespace fmt = zev::log;
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes block(std::uint8_t id, std::size_t payloadSize, fmt::CheckWord check, std::uint8_t fill = 0x5A) {
+Bytes block(std::uint8_t id, std::size_t payloadSize, fmt::CheckWord check,
+            std::uint8_t fill = 0x5A) {
     const Bytes payload(payloadSize, fill);
     return fmt::frameBlock(id, payload, check);
 }
@@ -131,38 +132,43 @@ Bytes longestBlockHidingAPosition() {
     return concat({fmt::frameBlock(40, payload), position()});
 }
 
-void PrintTo(const ParserCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ParserCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     EdgeCases, ParserCases,
     ::testing::Values(
-        ParserCase{"EmptyFile", {}, {}},
-        ParserCase{"NoSyncByte", Bytes(5000, 0x00), {}},
+        ParserCase{"EmptyFile", {}, {}}, ParserCase{"NoSyncByte", Bytes(5000, 0x00), {}},
         ParserCase{"RunOfSyncBytes", concat({Bytes(3000, 0x01), position()}), {kPos}},
         ParserCase{"BadComplementThenBlockOneByteLater",
-                   concat({Bytes{0x01, 21, 0x00}, position()}), {kPos}},
-        ParserCase{"IdentificationWithZeroCheckWord",
-                   block(12, 146, fmt::CheckWord::Zero), {kId}},
-        ParserCase{"IdentificationWithByteSumDropped",
-                   block(12, 146, fmt::CheckWord::ByteSum, 0x33), {}},
+                   concat({Bytes{0x01, 21, 0x00}, position()}),
+                   {kPos}},
+        ParserCase{"IdentificationWithZeroCheckWord", block(12, 146, fmt::CheckWord::Zero), {kId}},
+        ParserCase{
+            "IdentificationWithByteSumDropped", block(12, 146, fmt::CheckWord::ByteSum, 0x33), {}},
         ParserCase{"CorruptPositionDroppedNextFoundBehindIt",
-                   concat({corruptedPosition(), position()}), {kPos}},
+                   concat({corruptedPosition(), position()}),
+                   {kPos}},
         ParserCase{"BlockHiddenInCorruptBlockNotFound", positionHidingABlock(true), {}},
         ParserCase{"BlockInsideValidBlockNotFound", positionHidingABlock(false), {kPos}},
         ParserCase{"PointStartWithShortLengthRejected", event(5, 7, 3), {}},
         ParserCase{"UnlistedEventCodeLongFormAccepted", event(77, 7, 21), {kEvent}},
         ParserCase{"ShortEventAccepted", event(6, 7, 3), {kEvent}},
         ParserCase{"ClosingCodeInLongFormRejected", event(6, 7, 21), {}},
-        ParserCase{"AttributeAndChannelStatus",
-                   concat({block(16, 37, fmt::CheckWord::Zero),
-                           block(33, 61, fmt::CheckWord::ByteSum)}), {kAttr, kChan}},
-        ParserCase{"ChannelStatusWithZeroCheckWordDropped",
-                   block(33, 61, fmt::CheckWord::Zero, 0x11), {}},
+        ParserCase{
+            "AttributeAndChannelStatus",
+            concat({block(16, 37, fmt::CheckWord::Zero), block(33, 61, fmt::CheckWord::ByteSum)}),
+            {kAttr, kChan}},
+        ParserCase{
+            "ChannelStatusWithZeroCheckWordDropped", block(33, 61, fmt::CheckWord::Zero, 0x11), {}},
         ParserCase{"UnknownIdsAndMeasurementsSkipped",
-                   concat({block(23, 11 + 22, fmt::CheckWord::ByteSum), block(99, 10, fmt::CheckWord::ByteSum),
-                           position()}), {kPos}},
+                   concat({block(23, 11 + 22, fmt::CheckWord::ByteSum),
+                           block(99, 10, fmt::CheckWord::ByteSum), position()}),
+                   {kPos}},
         ParserCase{"LastBlockCutAfterHeader",
-                   concat({position(), Bytes{0x01, 21, 234, 79, 0, 0}}), {kPos}},
+                   concat({position(), Bytes{0x01, 21, 234, 79, 0, 0}}),
+                   {kPos}},
         ParserCase{"LongestBlockIsOneFrame", longestBlockHidingAPosition(), {kPos}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -220,9 +226,12 @@ TEST(Parser, ScannerMatchesByteWiseFramingOnRandomLogs) {
             for (int i = 0; i < junk; ++i) {
                 log.push_back(static_cast<std::uint8_t>(rng() % 4 == 0 ? 0x01 : rng()));
             }
-            const auto id = static_cast<std::uint8_t>(std::uniform_int_distribution<int>(0, 40)(rng));
-            const auto n = static_cast<std::size_t>(std::uniform_int_distribution<int>(0, 250)(rng));
-            const Bytes b = block(id, n, fmt::CheckWord::ByteSum, static_cast<std::uint8_t>(rng() | 2));
+            const auto id =
+                static_cast<std::uint8_t>(std::uniform_int_distribution<int>(0, 40)(rng));
+            const auto n =
+                static_cast<std::size_t>(std::uniform_int_distribution<int>(0, 250)(rng));
+            const Bytes b =
+                block(id, n, fmt::CheckWord::ByteSum, static_cast<std::uint8_t>(rng() | 2));
             log.insert(log.end(), b.begin(), b.end());
         }
         std::istringstream in(std::string(log.begin(), log.end()), std::ios::binary);
@@ -235,8 +244,9 @@ TEST(Parser, ScannerMatchesByteWiseFramingOnRandomLogs) {
         while (parser.ReadNextBlock(length, buffer, category)) {
             EXPECT_EQ(category, zevconv::kCategoryMarconi);
             // Locate the returned block: the scan resumes behind the previous one.
-            const auto it = std::search(log.begin() + static_cast<std::ptrdiff_t>(end), log.end(),
-                                        buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(length));
+            const auto it =
+                std::search(log.begin() + static_cast<std::ptrdiff_t>(end), log.end(),
+                            buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(length));
             ASSERT_NE(it, log.end());
             starts.push_back(static_cast<std::size_t>(it - log.begin()));
             end = starts.back() + length;
