@@ -1,6 +1,7 @@
 #include "zevconv/parser/log_parser.h"
 
 #include <algorithm>
+#include <array>
 
 #include "zevconv/errors/errors.h"
 
@@ -19,26 +20,38 @@ std::unique_ptr<VLogData> decoded(BlockBytes block) {
     return data;
 }
 
+struct DecodedBlockKind {
+    fmt::BlockId id;
+    std::unique_ptr<VLogData> (*decode)(BlockBytes block);
+};
+
+// The block ids the converter decodes, each with its class.
+constexpr std::array kDecodedBlocks{
+    DecodedBlockKind{fmt::BlockId::Identification, &decoded<VLogDataMarconiZEV12>},
+    DecodedBlockKind{fmt::BlockId::Event, &decoded<VLogDataMarconiZEV14>},
+    DecodedBlockKind{fmt::BlockId::Attribute, &decoded<VLogDataMarconiZEV16>},
+    DecodedBlockKind{fmt::BlockId::Position, &decoded<VLogDataMarconiZEV21>},
+    DecodedBlockKind{fmt::BlockId::ChannelStatus, &decoded<VLogDataMarconiZEV33>},
+};
+
+const DecodedBlockKind* kindOf(std::uint8_t id) {
+    const auto it = std::find_if(kDecodedBlocks.begin(), kDecodedBlocks.end(),
+                                 [id](const auto& kind) { return fmt::idByte(kind.id) == id; });
+    return it == kDecodedBlocks.end() ? nullptr : &*it;
+}
+
 }  // namespace
+
+bool VLogBuilderZEV::Decodes(std::uint8_t id) {
+    return kindOf(id) != nullptr;
+}
 
 std::unique_ptr<VLogData> VLogBuilderZEV::Build(std::int32_t category, BlockBytes block) {
     if (category != kCategoryMarconi || block.size() <= fmt::kOffsetId) {
         return nullptr;
     }
-    switch (static_cast<fmt::BlockId>(block[fmt::kOffsetId])) {
-        case fmt::BlockId::Identification:
-            return decoded<VLogDataMarconiZEV12>(block);
-        case fmt::BlockId::Event:
-            return decoded<VLogDataMarconiZEV14>(block);
-        case fmt::BlockId::Attribute:
-            return decoded<VLogDataMarconiZEV16>(block);
-        case fmt::BlockId::Position:
-            return decoded<VLogDataMarconiZEV21>(block);
-        case fmt::BlockId::ChannelStatus:
-            return decoded<VLogDataMarconiZEV33>(block);
-        default:
-            return nullptr;
-    }
+    const DecodedBlockKind* kind = kindOf(block[fmt::kOffsetId]);
+    return kind ? kind->decode(block) : nullptr;
 }
 
 VLogParserAbstract::VLogParserAbstract(std::istream& stream, std::int64_t endLimit,

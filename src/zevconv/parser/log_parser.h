@@ -35,6 +35,8 @@ class VLogBuilderAbstract {
 
 class VLogBuilderZEV final : public VLogBuilderAbstract {
   public:
+    // Whether blocks of this id become decoded blocks (when they pass their checks).
+    static bool Decodes(std::uint8_t id);
     std::unique_ptr<VLogData> Build(std::int32_t category, BlockBytes block) override;
 };
 
