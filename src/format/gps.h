@@ -9,7 +9,6 @@ namespace zev::gps {
 inline constexpr double kSpeedOfLight = 299792458.0;                   // [m/s]
 inline constexpr double kL1Frequency = 1575.42e6;                      // [Hz]
 inline constexpr double kL1Wavelength = kSpeedOfLight / kL1Frequency;  // [m]
-inline constexpr double kCaChipRate = 1.023e6;                         // [chips/s]
 inline constexpr double kEarthGM = 3.986005e14;  // [m^3/s^2], WGS-84 as IS-GPS-200 uses it
 inline constexpr double kEarthRotationRate = 7.2921151467e-5;  // [rad/s]
 inline constexpr double kRelativisticF = -4.442807633e-10;     // [s/m^0.5]
