@@ -55,7 +55,7 @@ void BM_ParseLog(benchmark::State& state) {
     std::uint64_t blocks = 0;
     for (auto _ : state) {
         std::ifstream in(benchLog(), std::ios::binary);
-        zevconv::VLogParserZEV parser(in, 0);
+        zev::conv::VLogParserZEV parser(in, 0);
         blocks = 0;
         while (auto data = parser.NextData()) {
             ++blocks;

@@ -13,14 +13,39 @@ endif()
 # Warnings for our own code (not for generated moc/uic files).
 add_library(zev_warnings INTERFACE)
 target_compile_options(zev_warnings INTERFACE -Wall -Wextra -Wpedantic -Werror -Wno-error=deprecated-declarations)
-target_include_directories(zev_warnings INTERFACE ${PROJECT_SOURCE_DIR}/src)
 
-# add_subdirectory for each listed folder of ROOT that has a CMakeLists.txt.
+# zev_public_headers(TARGET)
+# Makes the headers of the current folder of src/ visible as "<folder below src>/<name>.h" to
+# TARGET and to the targets that link it, and to no other: each target has an include folder of
+# its own in the build tree with links to its folder's headers, so a header of an area that a
+# target does not link is not found and an undeclared dependency fails to build.
+function(zev_public_headers target)
+  file(RELATIVE_PATH below_src ${PROJECT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})
+  set(include_root ${PROJECT_BINARY_DIR}/include/${target})
+  file(MAKE_DIRECTORY ${include_root}/${below_src})
+  file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  foreach(header IN LISTS headers)
+    get_filename_component(name ${header} NAME)
+    if(NOT EXISTS ${include_root}/${below_src}/${name})
+      file(CREATE_LINK ${header} ${include_root}/${below_src}/${name} SYMBOLIC)
+    endif()
+  endforeach()
+  get_target_property(kind ${target} TYPE)
+  if(kind STREQUAL "INTERFACE_LIBRARY")
+    target_include_directories(${target} INTERFACE ${include_root})
+  else()
+    target_include_directories(${target} PUBLIC ${include_root})
+  endif()
+endfunction()
+
+# add_subdirectory for each listed folder of ROOT; a listed folder without a CMakeLists.txt is
+# an error, so an area cannot drop out of the build unnoticed.
 function(zev_add_subdirectories root)
   foreach(dir IN LISTS ARGN)
-    if(EXISTS ${PROJECT_SOURCE_DIR}/${root}/${dir}/CMakeLists.txt)
-      add_subdirectory(${PROJECT_SOURCE_DIR}/${root}/${dir} ${PROJECT_BINARY_DIR}/${root}/${dir})
+    if(NOT EXISTS ${PROJECT_SOURCE_DIR}/${root}/${dir}/CMakeLists.txt)
+      message(FATAL_ERROR "${root}/${dir}: listed area without a CMakeLists.txt")
     endif()
+    add_subdirectory(${PROJECT_SOURCE_DIR}/${root}/${dir} ${PROJECT_BINARY_DIR}/${root}/${dir})
   endforeach()
 endfunction()
 

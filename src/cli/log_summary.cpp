@@ -9,10 +9,10 @@ namespace zev::cli {
 
 namespace {
 
-namespace fmt = zev::log;
+namespace layout = zev::log;
 
 Identification readIdentification(le::Bytes block) {
-    using namespace fmt::identification;
+    using namespace layout::identification;
     return {
         .receiverName = le::text(block, kReceiverName, kReceiverNameWidth),
         .serialNumber = le::text(block, kSerialNumber, kSerialNumberWidth),
@@ -50,24 +50,24 @@ double LogSummary::durationSeconds() const {
 
 LogSummary summarizeLog(std::istream& log) {
     LogSummary summary;
-    zevconv::VLogParserZEV parser(log, 0);
-    zevconv::VLogBuilderZEV builder;
-    zevconv::BlockBuffer buffer;
+    zev::conv::VLogParserZEV parser(log, 0);
+    zev::conv::VLogBuilderZEV builder;
+    zev::conv::BlockBuffer buffer;
     std::size_t length = 0;
     std::int32_t category = 0;
     while (parser.ReadNextBlock(length, buffer, category)) {
         const le::Bytes block(buffer.data(), length);
-        const int id = block[fmt::kOffsetId];
+        const int id = block[layout::kOffsetId];
         BlockCounts& counts = summary.blocks[id];
         ++counts.framed;
-        const bool valid = fmt::checkWordIsSum(block, block.size());
+        const bool valid = layout::checkWordIsSum(block, block.size());
         counts.sumValid += valid;
 
-        if (id == fmt::idByte(fmt::BlockId::Identification) && !summary.identification &&
-            length == fmt::identification::kBlockSize) {
+        if (id == layout::idByte(layout::BlockId::Identification) && !summary.identification &&
+            length == layout::identification::kBlockSize) {
             summary.identification = readIdentification(block);
         }
-        if (id == fmt::idByte(fmt::BlockId::Measurements) && valid) {
+        if (id == layout::idByte(layout::BlockId::Measurements) && valid) {
             ++summary.measurementEpochs;
         }
         const auto data = builder.Build(category, block);
@@ -75,15 +75,15 @@ LogSummary summarizeLog(std::istream& log) {
             continue;
         }
         ++counts.accepted;
-        if (data->type == zevconv::kTypePosition) {
-            const GpsInstant at{le::u16(block, fmt::position::kWeek),
-                                le::f64(block, fmt::position::kTimeOfWeek)};
+        if (data->type == zev::conv::kTypePosition) {
+            const GpsInstant at{le::u16(block, layout::position::kWeek),
+                                le::f64(block, layout::position::kTimeOfWeek)};
             if (!summary.first) {
                 summary.first = at;
             }
             summary.last = at;
-        } else if (data->type == zevconv::kTypeEvent) {
-            ++summary.eventCodes[block[fmt::event::kCode]];
+        } else if (data->type == zev::conv::kTypeEvent) {
+            ++summary.eventCodes[block[layout::event::kCode]];
         }
     }
     log.clear();
@@ -94,20 +94,20 @@ LogSummary summarizeLog(std::istream& log) {
 }
 
 std::string blockName(int id) {
-    switch (static_cast<fmt::BlockId>(id)) {
-        case fmt::BlockId::Identification:
+    switch (static_cast<layout::BlockId>(id)) {
+        case layout::BlockId::Identification:
             return "identification";
-        case fmt::BlockId::Event:
+        case layout::BlockId::Event:
             return "event";
-        case fmt::BlockId::Attribute:
+        case layout::BlockId::Attribute:
             return "attribute";
-        case fmt::BlockId::Position:
+        case layout::BlockId::Position:
             return "position";
-        case fmt::BlockId::Ephemeris:
+        case layout::BlockId::Ephemeris:
             return "ephemeris";
-        case fmt::BlockId::Measurements:
+        case layout::BlockId::Measurements:
             return "measurements";
-        case fmt::BlockId::ChannelStatus:
+        case layout::BlockId::ChannelStatus:
             return "channel status";
     }
     return "unknown";

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "format/text.h"
+
 namespace le {
 
 using Bytes = std::span<const std::uint8_t>;
@@ -85,12 +87,7 @@ inline std::string_view rawText(Bytes b, std::size_t offset, std::size_t width) 
 // A fixed-width text field up to its first NUL, with leading and trailing blanks removed.
 inline std::string text(Bytes b, std::size_t offset, std::size_t width) {
     std::string_view s = rawText(b, offset, width);
-    s = s.substr(0, s.find('\0'));
-    const auto first = s.find_first_not_of(' ');
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return std::string(s.substr(first, s.find_last_not_of(' ') - first + 1));
+    return std::string(zev::text::trimmed(s.substr(0, s.find('\0'))));
 }
 
 inline void putU8(MutableBytes b, std::size_t offset, std::uint8_t v) {

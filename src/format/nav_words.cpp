@@ -1,10 +1,10 @@
 #include "format/nav_words.h"
 
 #include <cmath>
-#include <numbers>
 #include <stdexcept>
 #include <string>
 
+#include "format/gps.h"
 #include "format/le.h"
 
 namespace zev::nav {
@@ -21,8 +21,6 @@ constexpr double pow2(int n) {
     }
     return value;
 }
-
-constexpr double kPi = std::numbers::pi;
 
 // A run of bits inside one word: `width` bits whose most significant is bit `msb` (29..6).
 struct Part {
@@ -58,22 +56,22 @@ constexpr Field kFields[] = {
     {.name = "af0", .high = {7, 29, 22}, .isSigned = true, .scale = pow2(-31), .real = &Ephemeris::af0},
     {.name = "IODE", .high = {8, 29, 8}, .whole = &Ephemeris::iode, .decoded = false},
     {.name = "Crs", .high = {8, 21, 16}, .isSigned = true, .scale = pow2(-5), .real = &Ephemeris::crs},
-    {.name = "delta n", .high = {9, 29, 16}, .isSigned = true, .scale = kPi * pow2(-43), .real = &Ephemeris::deltaN},
-    {.name = "M0", .high = {9, 13, 8}, .low = {10, 29, 24}, .isSigned = true, .scale = kPi * pow2(-31), .real = &Ephemeris::m0},
+    {.name = "delta n", .high = {9, 29, 16}, .isSigned = true, .scale = gps::kPi * pow2(-43), .real = &Ephemeris::deltaN},
+    {.name = "M0", .high = {9, 13, 8}, .low = {10, 29, 24}, .isSigned = true, .scale = gps::kPi * pow2(-31), .real = &Ephemeris::m0},
     {.name = "Cuc", .high = {11, 29, 16}, .isSigned = true, .scale = pow2(-29), .real = &Ephemeris::cuc},
     {.name = "e", .high = {11, 13, 8}, .low = {12, 29, 24}, .scale = pow2(-33), .real = &Ephemeris::e},
     {.name = "Cus", .high = {13, 29, 16}, .isSigned = true, .scale = pow2(-29), .real = &Ephemeris::cus},
     {.name = "sqrtA", .high = {13, 13, 8}, .low = {14, 29, 24}, .scale = pow2(-19), .real = &Ephemeris::sqrtA},
     {.name = "toe", .high = {15, 29, 16}, .scale = 16.0, .real = &Ephemeris::toe},
     {.name = "Cic", .high = {16, 29, 16}, .isSigned = true, .scale = pow2(-29), .real = &Ephemeris::cic},
-    {.name = "Omega0", .high = {16, 13, 8}, .low = {17, 29, 24}, .isSigned = true, .scale = kPi * pow2(-31), .real = &Ephemeris::omega0},
+    {.name = "Omega0", .high = {16, 13, 8}, .low = {17, 29, 24}, .isSigned = true, .scale = gps::kPi * pow2(-31), .real = &Ephemeris::omega0},
     {.name = "Cis", .high = {18, 29, 16}, .isSigned = true, .scale = pow2(-29), .real = &Ephemeris::cis},
-    {.name = "i0", .high = {18, 13, 8}, .low = {19, 29, 24}, .isSigned = true, .scale = kPi * pow2(-31), .real = &Ephemeris::i0},
+    {.name = "i0", .high = {18, 13, 8}, .low = {19, 29, 24}, .isSigned = true, .scale = gps::kPi * pow2(-31), .real = &Ephemeris::i0},
     {.name = "Crc", .high = {20, 29, 16}, .isSigned = true, .scale = pow2(-5), .real = &Ephemeris::crc},
-    {.name = "omega", .high = {20, 13, 8}, .low = {21, 29, 24}, .isSigned = true, .scale = kPi * pow2(-31), .real = &Ephemeris::omega},
-    {.name = "Omega dot", .high = {22, 29, 24}, .isSigned = true, .scale = kPi * pow2(-43), .real = &Ephemeris::omegaDot},
+    {.name = "omega", .high = {20, 13, 8}, .low = {21, 29, 24}, .isSigned = true, .scale = gps::kPi * pow2(-31), .real = &Ephemeris::omega},
+    {.name = "Omega dot", .high = {22, 29, 24}, .isSigned = true, .scale = gps::kPi * pow2(-43), .real = &Ephemeris::omegaDot},
     {.name = "IODE", .high = {23, 29, 8}, .whole = &Ephemeris::iode},
-    {.name = "IDOT", .high = {23, 21, 14}, .isSigned = true, .scale = kPi * pow2(-43), .real = &Ephemeris::idot},
+    {.name = "IDOT", .high = {23, 21, 14}, .isSigned = true, .scale = gps::kPi * pow2(-43), .real = &Ephemeris::idot},
 };
 // clang-format on
 

@@ -1,5 +1,9 @@
 #include "platform/settings.h"
 
+#include <exception>
+
+#include "platform/user_settings.h"
+
 namespace zev::platform {
 
 std::unique_ptr<QSettings> openUserStore(const QString& path) {
@@ -14,6 +18,25 @@ std::unique_ptr<QSettings> openUserStore(const QString& path) {
     return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, organisation,
                                        application);
 #endif
+}
+
+std::optional<std::string> textValue(const QSettings& store, std::string_view key) {
+    const QVariant value =
+        store.value(QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())));
+    if (value.typeId() != QMetaType::QString) {
+        return std::nullopt;
+    }
+    return value.toString().toStdString();
+}
+
+std::optional<std::string> readUserText(std::string_view storePath, std::string_view key) {
+    try {
+        const auto store = openUserStore(
+            QString::fromUtf8(storePath.data(), static_cast<qsizetype>(storePath.size())));
+        return textValue(*store, key);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
 }
 
 }  // namespace zev::platform

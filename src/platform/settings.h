@@ -6,11 +6,18 @@
 #include <QSettings>
 #include <QString>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 
 namespace zev::platform {
 
 // Opens the store at `path` below Software, with '/' between the levels: "Norvath" for the
 // utility and the RINEX library, "Quenor/GPS Time" for the converter's week setting.
 std::unique_ptr<QSettings> openUserStore(const QString& path);
+
+// The value under `key` when it is stored as a text; nullopt for a missing value or any other
+// type (a number or a list written by another program is not taken for a text).
+std::optional<std::string> textValue(const QSettings& store, std::string_view key);
 
 }  // namespace zev::platform

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "gnss/geodesy.h"
 #include "rinex/epoch_calendar.h"
 
 namespace zev::rinex {
@@ -25,12 +26,8 @@ struct LocalDateTime {
 };
 LocalDateTime localNow();
 
-// Geodetic coordinates of a base station on the conversion's reference ellipsoid.
-struct GeodeticPosition {
-    double latitude = 0.0;   // [rad], north positive
-    double longitude = 0.0;  // [rad], east positive
-    double height = 0.0;     // [m], ellipsoidal
-};
+// Geodetic coordinates of a base station on the receiver's reference ellipsoid.
+using GeodeticPosition = gnss::Geodetic;
 
 // Degrees, minutes and seconds to radians; `positive` for north or east.
 double radiansFromDms(double degrees, double minutes, double seconds, bool positive);

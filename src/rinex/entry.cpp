@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "format/text.h"
 #include "platform/export.h"
 #include "platform/settings.h"
 #include "rinex/conversion.h"
@@ -38,7 +39,7 @@ void runEntry(const EntryArguments& arguments) {
         window = std::make_unique<TFRinex>();
     }
     std::string logPath(arguments[0]);
-    if (trimmed(logPath).empty()) {
+    if (zev::text::trimmed(logPath).empty()) {
         if (!window) {
             return;  // no dialog without a user interface: as if cancelled
         }

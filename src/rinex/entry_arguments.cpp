@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "format/text.h"
+
 namespace zev::rinex {
 
 namespace {
@@ -39,20 +41,12 @@ enum Argument : std::size_t {
 
 }  // namespace
 
-std::string_view trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 bool switchOn(std::string_view text) {
-    return trimmed(text) == "True";
+    return zev::text::trimmed(text) == "True";
 }
 
 double numberOrZero(std::string_view text) {
-    std::string_view number = trimmed(text);
+    std::string_view number = zev::text::trimmed(text);
     if (number.empty()) {
         return 0.0;
     }

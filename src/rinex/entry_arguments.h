@@ -22,7 +22,6 @@ class ArgumentError : public std::invalid_argument {
     using std::invalid_argument::invalid_argument;
 };
 
-std::string_view trimmed(std::string_view text);
 bool switchOn(std::string_view text);
 // A number text; blank reads as 0. Throws ArgumentError.
 double numberOrZero(std::string_view text);

@@ -17,10 +17,6 @@ namespace ev = log::event;
 namespace meas = log::measurements;
 namespace ident = log::identification;
 
-constexpr double kEllipsoidA = 6378137.0;                  // [m]
-constexpr double kEllipsoidE2 = 0.00669438131684;          // first eccentricity squared
-constexpr double kEllipsoidOneMinusE2 = 0.99330561868316;  // 1 - e^2 as the receiver writes it
-
 constexpr double kCarrierJump = 500000.0;  // [cycles]; a larger step is a counter wrap
 constexpr std::size_t kSatellitesPerEpochLine = 12;
 constexpr std::size_t kEpochContinuationIndent = 32;
@@ -61,10 +57,10 @@ void appendAntennaDelta(std::string& body, double heightMm) {
     finishHeaderLine(body, "ANTENNA: DELTA H/E/N");
 }
 
-void appendPosition(std::string& line, const Ecef& p) {
-    appendF(line, p.x, 14, 4);
-    appendF(line, p.y, 14, 4);
-    appendF(line, p.z, 14, 4);
+void appendPosition(std::string& line, const gnss::Vec3& p) {
+    appendF(line, p[0], 14, 4);
+    appendF(line, p[1], 14, 4);
+    appendF(line, p[2], 14, 4);
     finishHeaderLine(line, "APPROX POSITION XYZ");
 }
 
@@ -90,15 +86,6 @@ void appendSatellite(std::string& line, int prn) {
 
 }  // namespace
 
-Ecef ecefFromGeodetic(const GeodeticPosition& position) {
-    const double sinLat = std::sin(position.latitude);
-    const double cosLat = std::cos(position.latitude);
-    const double n = kEllipsoidA / std::sqrt(1.0 - kEllipsoidE2 * sinLat * sinLat);
-    return {(n + position.height) * cosLat * std::cos(position.longitude),
-            (n + position.height) * cosLat * std::sin(position.longitude),
-            (n * kEllipsoidOneMinusE2 + position.height) * sinLat};
-}
-
 ObservationWriter::ObservationWriter(const Options& options, EpochCalendar& calendar, Bytes log)
     : m_options(options),
       m_calendar(calendar),
@@ -106,7 +93,7 @@ ObservationWriter::ObservationWriter(const Options& options, EpochCalendar& cale
       m_texts(options.header),
       m_antennaHeightMm(options.antennaHeightMm) {
     if (options.baseStation) {
-        m_position = ecefFromGeodetic(*options.baseStation);
+        m_position = gnss::ecefFromGeodetic(*options.baseStation, kReceiverEllipsoid);
     }
 }
 

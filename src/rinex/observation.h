@@ -19,16 +19,8 @@ namespace zev::rinex {
 
 inline constexpr int kMaxPrn = 32;
 
-// Earth-centred, Earth-fixed coordinates [m].
-struct Ecef {
-    double x = 0.0;
-    double y = 0.0;
-    double z = 0.0;
-};
-
-// The base station's coordinates on the receiver's reference ellipsoid
-// (a = 6378137 m, e^2 = 0.00669438131684).
-Ecef ecefFromGeodetic(const GeodeticPosition& position);
+// The receiver's reference ellipsoid, for the base station's coordinates.
+inline constexpr gnss::Ellipsoid kReceiverEllipsoid{6378137.0, 0.00669438131684};
 
 class ObservationWriter {
   public:
@@ -73,7 +65,7 @@ class ObservationWriter {
 
     HeaderTexts m_texts;
     std::optional<double> m_antennaHeightMm;
-    Ecef m_position;
+    gnss::Vec3 m_position{};
 
     std::array<CarrierState, kMaxPrn + 1> m_carrier{};
     std::array<std::uint32_t, kMaxPrn + 1> m_epochsPerPrn{};

@@ -9,32 +9,32 @@
 
 namespace {
 
-namespace fmt = zev::log;
+namespace layout = zev::log;
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes identification(fmt::CheckWord check) {
-    Bytes payload(fmt::identification::kPayloadSize, 0);
-    const auto at = [](std::size_t blockOffset) { return blockOffset - fmt::kOffsetPayload; };
-    le::putText(payload, at(fmt::identification::kReceiverName), 10, "ZEV-1A1B2C3D");
-    le::putText(payload, at(fmt::identification::kFileId), 8, "FIELD01");
-    le::putU8(payload, at(fmt::identification::kInterval), 5);
-    le::putU16(payload, at(fmt::identification::kAntennaHeight), 1500);
-    le::putU8(payload, at(fmt::identification::kContentFlags), 3);
-    le::putU8(payload, at(fmt::identification::kRecordingMode), 1);
-    return fmt::frameBlock(12, payload, check);
+Bytes identification(layout::CheckWord check) {
+    Bytes payload(layout::identification::kPayloadSize, 0);
+    const auto at = [](std::size_t blockOffset) { return blockOffset - layout::kOffsetPayload; };
+    le::putText(payload, at(layout::identification::kReceiverName), 10, "ZEV-1A1B2C3D");
+    le::putText(payload, at(layout::identification::kFileId), 8, "FIELD01");
+    le::putU8(payload, at(layout::identification::kInterval), 5);
+    le::putU16(payload, at(layout::identification::kAntennaHeight), 1500);
+    le::putU8(payload, at(layout::identification::kContentFlags), 3);
+    le::putU8(payload, at(layout::identification::kRecordingMode), 1);
+    return layout::frameBlock(12, payload, check);
 }
 
 Bytes position(std::uint16_t week, double tow) {
-    Bytes payload(fmt::position::kPayloadSize, 0);
-    le::putF64(payload, fmt::position::kTimeOfWeek - 4, tow);
-    le::putU16(payload, fmt::position::kWeek - 4, week);
-    return fmt::frameBlock(21, payload);
+    Bytes payload(layout::position::kPayloadSize, 0);
+    le::putF64(payload, layout::position::kTimeOfWeek - 4, tow);
+    le::putU16(payload, layout::position::kWeek - 4, week);
+    return layout::frameBlock(21, payload);
 }
 
 Bytes pointStart() {
-    Bytes payload(fmt::event::kLongPayloadSize, 0);
-    payload[0] = fmt::event::PointStart;
-    return fmt::frameBlock(14, payload, fmt::CheckWord::Zero);
+    Bytes payload(layout::event::kLongPayloadSize, 0);
+    payload[0] = layout::event::PointStart;
+    return layout::frameBlock(14, payload, layout::CheckWord::Zero);
 }
 
 struct InfoRun {
@@ -57,7 +57,7 @@ InfoRun runInfo(std::vector<std::string> args) {
 
 TEST(Info, ReportsEveryLogAndFailsForTheBadOnes) {
     const auto dir = zev::test::scratchDir();
-    Bytes log = identification(fmt::CheckWord::Zero);
+    Bytes log = identification(layout::CheckWord::Zero);
     for (const Bytes& b : {position(2410, 36000.0), pointStart(), position(2410, 37800.5)}) {
         log.insert(log.end(), b.begin(), b.end());
     }
@@ -91,7 +91,7 @@ TEST(Info, ReportsEveryLogAndFailsForTheBadOnes) {
 
 TEST(Info, TextReportShowsTheCalendarSpan) {
     const auto dir = zev::test::scratchDir();
-    Bytes log = identification(fmt::CheckWord::ByteSum);
+    Bytes log = identification(layout::CheckWord::ByteSum);
     for (const Bytes& b : {position(2410, 36000.0), position(2410, 39600.0)}) {
         log.insert(log.end(), b.begin(), b.end());
     }

@@ -3,13 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numbers>
 #include <stdexcept>
+
+#include "format/gps.h"
 
 namespace zev::nav {
 namespace {
-
-constexpr double kPi = std::numbers::pi;
 
 // A plausible broadcast ephemeris, every value on its field's grid so the round trip is exact.
 Ephemeris realisticEphemeris() {
@@ -25,21 +24,21 @@ Ephemeris realisticEphemeris() {
         .af1 = -87 * std::ldexp(1.0, -43),
         .af2 = 0,
         .crs = -53.4375,
-        .deltaN = 1234 * kPi * std::ldexp(1.0, -43),
-        .m0 = -1234567890 * kPi * std::ldexp(1.0, -31),
+        .deltaN = 1234 * gps::kPi * std::ldexp(1.0, -43),
+        .m0 = -1234567890 * gps::kPi * std::ldexp(1.0, -31),
         .cuc = -2841 * std::ldexp(1.0, -29),
         .e = 98765432 * std::ldexp(1.0, -33),
         .cus = 4321 * std::ldexp(1.0, -29),
         .sqrtA = 2702033510 * std::ldexp(1.0, -19),
         .toe = 208800,
         .cic = 77 * std::ldexp(1.0, -29),
-        .omega0 = 2000000000 * kPi * std::ldexp(1.0, -31),
+        .omega0 = 2000000000 * gps::kPi * std::ldexp(1.0, -31),
         .cis = -99 * std::ldexp(1.0, -29),
-        .i0 = 660000000 * kPi * std::ldexp(1.0, -31),
+        .i0 = 660000000 * gps::kPi * std::ldexp(1.0, -31),
         .crc = 245.5,
-        .omega = -1500000000 * kPi * std::ldexp(1.0, -31),
-        .omegaDot = -8400 * kPi * std::ldexp(1.0, -43),
-        .idot = -300 * kPi * std::ldexp(1.0, -43),
+        .omega = -1500000000 * gps::kPi * std::ldexp(1.0, -31),
+        .omegaDot = -8400 * gps::kPi * std::ldexp(1.0, -43),
+        .idot = -300 * gps::kPi * std::ldexp(1.0, -43),
     };
 }
 
@@ -96,9 +95,9 @@ TEST(NavWords, IodeIsWrittenToBothSubframesAndDecodedFromSubframeThree) {
 TEST(NavWords, NegativeDeltaNFromTheTopBit) {
     Words words{};
     words[9] = 0x8000u << 14;  // W9 bits 29..14 = 0x8000, the most negative 16-bit value
-    EXPECT_DOUBLE_EQ(decode(words).deltaN, -32768 * kPi * std::ldexp(1.0, -43));
+    EXPECT_DOUBLE_EQ(decode(words).deltaN, -32768 * gps::kPi * std::ldexp(1.0, -43));
     words[9] = 0xFFFFu << 14;
-    EXPECT_DOUBLE_EQ(decode(words).deltaN, -kPi * std::ldexp(1.0, -43));
+    EXPECT_DOUBLE_EQ(decode(words).deltaN, -gps::kPi * std::ldexp(1.0, -43));
 }
 
 // Setting one field's bits changes that parameter and no other: a wrong word index or bit
@@ -185,7 +184,7 @@ TEST(NavWords, EncodeRejectsValuesOutsideTheirField) {
     eph.e = -0.001;  // unsigned field
     rejects(eph);
     eph = good;
-    eph.m0 = kPi;  // one semicircle is just past the largest 32-bit signed value
+    eph.m0 = gps::kPi;  // one semicircle is just past the largest 32-bit signed value
     rejects(eph);
     eph = good;
     eph.af0 = 0.002;  // 22 bits of 2^-31 s reach about 1 ms

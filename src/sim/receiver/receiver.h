@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "format/link_protocol.h"
 #include "sim/receiver/pseudo_terminal.h"
-#include "util/link/protocol.h"
 
 namespace zev::sim {
 

@@ -7,8 +7,6 @@
 namespace zev::sim {
 namespace {
 
-constexpr double kE2 = gps::kWgs84F * (2.0 - gps::kWgs84F);
-
 // Rows: east, north, up unit vectors at a geodetic position.
 std::array<Vec3, 3> enuAxes(double lat, double lon) {
     const double sl = std::sin(lat), cl = std::cos(lat);
@@ -24,27 +22,6 @@ double norm(const Vec3& v) {
 
 double distance(const Vec3& a, const Vec3& b) {
     return norm({a[0] - b[0], a[1] - b[1], a[2] - b[2]});
-}
-
-Vec3 ecefFromGeodetic(const Geodetic& g) {
-    const double sl = std::sin(g.latitude);
-    const double n = gps::kWgs84A / std::sqrt(1.0 - kE2 * sl * sl);
-    const double horizontal = (n + g.height) * std::cos(g.latitude);
-    return {horizontal * std::cos(g.longitude), horizontal * std::sin(g.longitude),
-            (n * (1.0 - kE2) + g.height) * sl};
-}
-
-Geodetic geodeticFromEcef(const Vec3& r) {
-    const double p = std::hypot(r[0], r[1]);
-    double lat = std::atan2(r[2], p * (1.0 - kE2));
-    double height = 0;
-    for (int i = 0; i < 8; ++i) {
-        const double sl = std::sin(lat);
-        const double n = gps::kWgs84A / std::sqrt(1.0 - kE2 * sl * sl);
-        height = p / std::cos(lat) - n;
-        lat = std::atan2(r[2], p * (1.0 - kE2 * n / (n + height)));
-    }
-    return {lat, std::atan2(r[1], r[0]), height};
 }
 
 Vec3 ecefFromEnu(const Geodetic& origin, const Vec3& enu) {

@@ -1,20 +1,14 @@
-// WGS-84 coordinate conversions and topocentric angles used by the synthesizer.
+// Topocentric angles and vector helpers used by the synthesizer, on WGS-84.
 #pragma once
 
-#include <array>
+#include "gnss/geodesy.h"
 
 namespace zev::sim {
 
-using Vec3 = std::array<double, 3>;
-
-struct Geodetic {
-    double latitude = 0;   // [rad]
-    double longitude = 0;  // [rad]
-    double height = 0;     // [m], above the ellipsoid
-};
-
-Vec3 ecefFromGeodetic(const Geodetic& g);
-Geodetic geodeticFromEcef(const Vec3& r);
+using gnss::ecefFromGeodetic;
+using gnss::Geodetic;
+using gnss::geodeticFromEcef;
+using gnss::Vec3;
 
 // East, north, up offset [m] from `origin` turned into an ECEF position.
 Vec3 ecefFromEnu(const Geodetic& origin, const Vec3& enu);

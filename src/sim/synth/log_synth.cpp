@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <numbers>
 #include <optional>
 #include <stdexcept>
 #include <string>
 
+#include "format/gps.h"
 #include "sim/synth/measurement.h"
 #include "sim/synth/orbit.h"
 #include "sim/synth/random.h"
@@ -15,7 +15,7 @@
 namespace zev::sim {
 namespace {
 
-constexpr double kDegree = std::numbers::pi / 180.0;
+constexpr double kDegree = gps::kPi / 180.0;
 constexpr double kCarrierNoise = 0.01;  // [cycles], one sigma
 constexpr double kFixNoise = 1.2;       // [m] per axis, the receiver's own position solution
 constexpr std::size_t kMaxNoiseRun = 32;

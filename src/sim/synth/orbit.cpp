@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <stdexcept>
 
 #include "format/gps.h"
@@ -11,15 +10,14 @@
 namespace zev::sim {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-constexpr double kDegree = kPi / 180.0;
+constexpr double kDegree = gps::kPi / 180.0;
 constexpr int kPlanes = 6;
 constexpr int kHalfWeek = gps::kSecondsPerWeek / 2;
 
 // Into [-pi, pi), the range of the broadcast angle fields.
 double wrapAngle(double angle) {
-    const double wrapped = std::fmod(angle + kPi, 2.0 * kPi);
-    return (wrapped < 0 ? wrapped + 2.0 * kPi : wrapped) - kPi;
+    const double wrapped = std::fmod(angle + gps::kPi, 2.0 * gps::kPi);
+    return (wrapped < 0 ? wrapped + 2.0 * gps::kPi : wrapped) - gps::kPi;
 }
 
 }  // namespace
@@ -89,7 +87,7 @@ Constellation::Constellation(int satelliteCount, std::uint64_t seed, int startWe
         o.sqrtA = 5153.6 + random.uniform(-0.4, 0.4);
         o.e = random.uniform(0.001, 0.02);
         o.i0 = (55.0 + random.uniform(-1.5, 1.5)) * kDegree;
-        o.omega = random.uniform(-kPi, kPi);
+        o.omega = random.uniform(-gps::kPi, gps::kPi);
         o.deltaN = random.uniform(3.5e-9, 5.5e-9);
         o.idot = random.uniform(-3e-10, 3e-10);
         o.omegaDot = random.uniform(-8.6e-9, -7.6e-9);

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "util/link/protocol.h"
+#include "format/link_protocol.h"
 #include "util/serial/serial_port.h"
 
 namespace zev::link {

@@ -3,22 +3,13 @@
 #include <algorithm>
 #include <cctype>
 
+#include "format/text.h"
+
 namespace zev::serial {
 
 namespace {
 
 constexpr std::string_view kComPrefix = "com";
-
-std::string_view trimmed(std::string_view text) {
-    const auto isBlank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
-    while (!text.empty() && isBlank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && isBlank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
 
 // 1 to 4 for "Com1".."Com4" in any letter case, 0 otherwise.
 int comPortNumber(std::string_view name) {
@@ -46,10 +37,10 @@ std::optional<std::string> portNameForIndex(int index) {
 }
 
 std::string resolveDeviceName(std::string_view portName, std::string_view typedDevice) {
-    if (const auto typed = trimmed(typedDevice); !typed.empty()) {
+    if (const auto typed = text::trimmed(typedDevice, text::kWhiteSpace); !typed.empty()) {
         return std::string(typed);
     }
-    const auto name = trimmed(portName);
+    const auto name = text::trimmed(portName, text::kWhiteSpace);
     if (const int number = comPortNumber(name); number != 0) {
 #ifdef _WIN32
         return "COM" + std::to_string(number);

@@ -27,7 +27,7 @@ std::string resolveDeviceName(std::string_view portName, std::string_view typedD
 // Serial devices the system reports (on-board ports, USB adapters), as device paths.
 std::vector<std::string> detectedDevices();
 
-// A port on the system's serial devices, receiving in the background.
+// A port on the system's serial devices, read on the calling thread.
 std::unique_ptr<SerialPort> makeSystemPort();
 
 }  // namespace zev::serial

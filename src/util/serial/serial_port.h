@@ -1,6 +1,6 @@
 // The serial port as the receiver link and the firmware loader use it: open, close, one byte
-// in and out, purge, and flow control switched while open. Reception runs in the background
-// into a queue that the caller's thread empties one byte at a time.
+// in and out, purge, and flow control switched while open. Everything runs on the caller's
+// thread: received bytes wait in the port's buffer until the caller reads or waits for them.
 #pragma once
 
 #include <chrono>

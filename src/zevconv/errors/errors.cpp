@@ -10,7 +10,7 @@
 #include <string_view>
 #include <utility>
 
-namespace zevconv {
+namespace zev::conv {
 namespace {
 
 constexpr std::array<std::string_view, 8> kAssertKindNames = {
@@ -147,4 +147,4 @@ std::string DescribeResult(Result result, const ErrorInformation* information) {
     return std::string(*find(kStandardTexts, static_cast<std::uint32_t>(kEFail)));
 }
 
-}  // namespace zevconv
+}  // namespace zev::conv

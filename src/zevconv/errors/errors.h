@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace zevconv {
+namespace zev::conv {
 
 using Result = std::int32_t;
 
@@ -146,4 +146,4 @@ std::string LoadMessage(std::uint32_t number);
 // of E_FAIL.
 std::string DescribeResult(Result result, const ErrorInformation* information = nullptr);
 
-}  // namespace zevconv
+}  // namespace zev::conv

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <vector>
 
-namespace zevconv {
+namespace zev::conv {
 namespace {
 
 // File header.
@@ -298,4 +298,4 @@ std::optional<GpsPoint> TGerantFichierOut::ReadPoint() {
     return GpsPoint::read(record, 0);
 }
 
-}  // namespace zevconv
+}  // namespace zev::conv

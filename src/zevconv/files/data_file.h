@@ -23,7 +23,7 @@
 #include "format/le.h"
 #include "zevconv/files/gps_point.h"
 
-namespace zevconv {
+namespace zev::conv {
 
 inline constexpr std::size_t kFileHeaderSize = 128;
 inline constexpr std::size_t kDatumBlockSize = 250;
@@ -143,4 +143,4 @@ class TGerantFichierOut : public TGerantFichierGps {
     HeaderArea m_area;
 };
 
-}  // namespace zevconv
+}  // namespace zev::conv

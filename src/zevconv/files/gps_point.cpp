@@ -5,7 +5,7 @@
 
 #include "zevconv/errors/errors.h"
 
-namespace zevconv {
+namespace zev::conv {
 namespace {
 
 constexpr std::size_t kWeekAt = 0;
@@ -111,4 +111,4 @@ void GpsExtent::include(const GpsPoint& point) {
     combine(maximum, point, [](const auto& a, const auto& b) { return a > b; });
 }
 
-}  // namespace zevconv
+}  // namespace zev::conv

@@ -28,7 +28,7 @@
 #include "format/le.h"
 #include "zevconv/files/gps_time.h"
 
-namespace zevconv {
+namespace zev::conv {
 
 inline constexpr std::size_t kGpsPointSize = 81;
 inline constexpr int kFirstSatellite = 1;
@@ -74,4 +74,4 @@ struct GpsExtent {
     void include(const GpsPoint& point);
 };
 
-}  // namespace zevconv
+}  // namespace zev::conv

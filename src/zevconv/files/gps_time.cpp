@@ -4,7 +4,7 @@
 
 #include "zevconv/errors/errors.h"
 
-namespace zevconv {
+namespace zev::conv {
 
 template <std::int64_t UnitsPerSecond>
 WeekTime<UnitsPerSecond> WeekTime<UnitsPerSecond>::normalised(std::int64_t week,
@@ -23,4 +23,4 @@ WeekTime<UnitsPerSecond> WeekTime<UnitsPerSecond>::normalised(std::int64_t week,
 template struct WeekTime<100>;
 template struct WeekTime<1000>;
 
-}  // namespace zevconv
+}  // namespace zev::conv

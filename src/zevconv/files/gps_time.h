@@ -5,7 +5,7 @@
 #include <compare>
 #include <cstdint>
 
-namespace zevconv {
+namespace zev::conv {
 
 // A week and a time of week in units of 1 / UnitsPerSecond second, kept in range.
 template <std::int64_t UnitsPerSecond>
@@ -33,4 +33,4 @@ inline constexpr std::size_t kGpsTimeSize = 6;
 extern template struct WeekTime<100>;
 extern template struct WeekTime<1000>;
 
-}  // namespace zevconv
+}  // namespace zev::conv

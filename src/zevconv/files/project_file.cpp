@@ -9,9 +9,10 @@
 #include <optional>
 #include <utility>
 
+#include "format/text.h"
 #include "zevconv/errors/errors.h"
 
-namespace zevconv {
+namespace zev::conv {
 namespace {
 
 enum class Section { None, Project, Session, FieldData, End };
@@ -32,13 +33,10 @@ bool isProjectSection(std::string_view name) {
            equalIgnoringCase(name, kOlderProjectSection);
 }
 
-std::string_view trimRight(std::string_view text) {
-    const auto end = text.find_last_not_of(" \t\r");
-    return end == std::string_view::npos ? std::string_view{} : text.substr(0, end + 1);
-}
+constexpr std::string_view kLineBlanks = " \t\r";
 
 Section sectionOf(std::string_view line) {
-    line = trimRight(line);
+    line = zev::text::trimmedRight(line, kLineBlanks);
     if (isProjectSection(line)) {
         return Section::Project;
     }
@@ -219,7 +217,7 @@ void TGerantFichierProjet::readFieldLine(std::string_view line) {
     };
     for (const auto& [key, field] : kNames) {
         if (const auto value = valueOf(key)) {
-            m_fields.*field = trimRight(*value);
+            m_fields.*field = zev::text::trimmedRight(*value, kLineBlanks);
             return;
         }
     }
@@ -340,4 +338,4 @@ bool TGerantFichierProjet::WriteOwnSections(std::ostream& /*out*/) {
     return true;
 }
 
-}  // namespace zevconv
+}  // namespace zev::conv

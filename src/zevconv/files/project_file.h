@@ -23,7 +23,7 @@
 #include <string_view>
 #include <vector>
 
-namespace zevconv {
+namespace zev::conv {
 
 inline constexpr std::string_view kProjectSection = "[GPS Project File]";
 inline constexpr std::string_view kOlderProjectSection = "[Farel GPS File]";
@@ -120,4 +120,4 @@ class TGerantFichierProjet {
 // in the project file's folder (drive and directories compared ignoring case), else as given.
 std::string ProjectRelativeName(std::string_view file, std::string_view projectPath);
 
-}  // namespace zevconv
+}  // namespace zev::conv

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace zevconv {
+namespace zev::conv {
 namespace {
 
 constexpr std::size_t kIdentifierAt = 0;
@@ -68,4 +68,4 @@ TagPoint TagPoint::read(le::Bytes in, std::size_t offset) {
     return point;
 }
 
-}  // namespace zevconv
+}  // namespace zev::conv

@@ -29,7 +29,7 @@
 #include "format/le.h"
 #include "zevconv/files/gps_time.h"
 
-namespace zevconv {
+namespace zev::conv {
 
 inline constexpr std::size_t kTagPointSize = 114;
 
@@ -57,4 +57,4 @@ struct TagPoint {
     friend bool operator==(const TagPoint&, const TagPoint&) = default;
 };
 
-}  // namespace zevconv
+}  // namespace zev::conv

@@ -4,18 +4,18 @@
 
 #include "format/le.h"
 
-namespace zevconv {
+namespace zev::conv {
 
 namespace {
 
-namespace fmt = zev::log;
+namespace layout = zev::log;
 
 // Sync, id and its complement, and the payload length the id requires.
-bool framedAs(BlockBytes block, fmt::BlockId id, std::size_t payloadSize) {
-    return block.size() >= payloadSize + fmt::kFrameOverhead &&
-           block[fmt::kOffsetId] == fmt::idByte(id) &&
-           block[fmt::kOffsetId] + block[fmt::kOffsetComplement] == 255 &&
-           block[fmt::kOffsetLength] == payloadSize;
+bool framedAs(BlockBytes block, layout::BlockId id, std::size_t payloadSize) {
+    return block.size() >= payloadSize + layout::kFrameOverhead &&
+           block[layout::kOffsetId] == layout::idByte(id) &&
+           block[layout::kOffsetId] + block[layout::kOffsetComplement] == 255 &&
+           block[layout::kOffsetLength] == payloadSize;
 }
 
 // Both sums a position or channel block must satisfy: over the id's fixed size and over the
@@ -24,11 +24,11 @@ bool framedAs(BlockBytes block, fmt::BlockId id, std::size_t payloadSize) {
 template <std::size_t BlockSize>
 bool sumsMatch(BlockBytes block) {
     std::uint32_t sum = 0;
-    for (std::size_t i = 0; i < BlockSize - fmt::kCheckWordSize; ++i) {
+    for (std::size_t i = 0; i < BlockSize - layout::kCheckWordSize; ++i) {
         sum += block[i];
     }
-    return static_cast<std::uint16_t>(sum) == le::u16(block, BlockSize - fmt::kCheckWordSize) &&
-           (block.size() == BlockSize || fmt::checkWordIsSum(block, block.size()));
+    return static_cast<std::uint16_t>(sum) == le::u16(block, BlockSize - layout::kCheckWordSize) &&
+           (block.size() == BlockSize || layout::checkWordIsSum(block, block.size()));
 }
 
 template <typename Data>
@@ -106,8 +106,8 @@ std::uint16_t VLogData::Decode(BlockBytes /*block*/) {
 }
 
 std::uint16_t VLogDataMarconiZEV12::Decode(BlockBytes block) {
-    using namespace fmt::identification;
-    if (!framedAs(block, fmt::BlockId::Identification, kPayloadSize) ||
+    using namespace layout::identification;
+    if (!framedAs(block, layout::BlockId::Identification, kPayloadSize) ||
         le::u16(block, kCheckWord) != 0) {
         return kDecodeRejected;
     }
@@ -115,13 +115,13 @@ std::uint16_t VLogDataMarconiZEV12::Decode(BlockBytes block) {
 }
 
 std::uint16_t VLogDataMarconiZEV14::Decode(BlockBytes block) {
-    using namespace fmt::event;
+    using namespace layout::event;
     if (block.size() <= kCode) {
         return kDecodeRejected;
     }
     const std::size_t size = blockSize(block[kCode]);
-    if (!framedAs(block, fmt::BlockId::Event, size - fmt::kFrameOverhead) ||
-        le::u16(block, size - fmt::kCheckWordSize) != 0) {
+    if (!framedAs(block, layout::BlockId::Event, size - layout::kFrameOverhead) ||
+        le::u16(block, size - layout::kCheckWordSize) != 0) {
         return kDecodeRejected;
     }
     // A short event keeps the long form's width: code and feature number, zeros elsewhere.
@@ -132,8 +132,8 @@ std::uint16_t VLogDataMarconiZEV14::Decode(BlockBytes block) {
 }
 
 std::uint16_t VLogDataMarconiZEV16::Decode(BlockBytes block) {
-    using namespace fmt::attribute;
-    if (!framedAs(block, fmt::BlockId::Attribute, kPayloadSize) ||
+    using namespace layout::attribute;
+    if (!framedAs(block, layout::BlockId::Attribute, kPayloadSize) ||
         le::u16(block, kCheckWord) != 0) {
         return kDecodeRejected;
     }
@@ -141,20 +141,21 @@ std::uint16_t VLogDataMarconiZEV16::Decode(BlockBytes block) {
 }
 
 std::uint16_t VLogDataMarconiZEV21::Decode(BlockBytes block) {
-    using namespace fmt::position;
-    if (!framedAs(block, fmt::BlockId::Position, kPayloadSize) || !sumsMatch<kBlockSize>(block)) {
-        return kDecodeRejected;
-    }
-    return keep(*this, block);
-}
-
-std::uint16_t VLogDataMarconiZEV33::Decode(BlockBytes block) {
-    using namespace fmt::channels;
-    if (!framedAs(block, fmt::BlockId::ChannelStatus, kPayloadSize) ||
+    using namespace layout::position;
+    if (!framedAs(block, layout::BlockId::Position, kPayloadSize) ||
         !sumsMatch<kBlockSize>(block)) {
         return kDecodeRejected;
     }
     return keep(*this, block);
 }
 
-}  // namespace zevconv
+std::uint16_t VLogDataMarconiZEV33::Decode(BlockBytes block) {
+    using namespace layout::channels;
+    if (!framedAs(block, layout::BlockId::ChannelStatus, kPayloadSize) ||
+        !sumsMatch<kBlockSize>(block)) {
+        return kDecodeRejected;
+    }
+    return keep(*this, block);
+}
+
+}  // namespace zev::conv

@@ -9,7 +9,7 @@
 
 #include "format/log_format.h"
 
-namespace zevconv {
+namespace zev::conv {
 
 using BlockBytes = std::span<const std::uint8_t>;
 
@@ -100,4 +100,4 @@ class VLogDataMarconiZEV33 final
     std::uint16_t Decode(BlockBytes block) override;
 };
 
-}  // namespace zevconv
+}  // namespace zev::conv

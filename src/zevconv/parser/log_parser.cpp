@@ -5,11 +5,11 @@
 
 #include "zevconv/errors/errors.h"
 
-namespace zevconv {
+namespace zev::conv {
 
 namespace {
 
-namespace fmt = zev::log;
+namespace layout = zev::log;
 
 template <typename Data>
 std::unique_ptr<VLogData> decoded(BlockBytes block) {
@@ -21,22 +21,22 @@ std::unique_ptr<VLogData> decoded(BlockBytes block) {
 }
 
 struct DecodedBlockKind {
-    fmt::BlockId id;
+    layout::BlockId id;
     std::unique_ptr<VLogData> (*decode)(BlockBytes block);
 };
 
 // The block ids the converter decodes, each with its class.
 constexpr std::array kDecodedBlocks{
-    DecodedBlockKind{fmt::BlockId::Identification, &decoded<VLogDataMarconiZEV12>},
-    DecodedBlockKind{fmt::BlockId::Event, &decoded<VLogDataMarconiZEV14>},
-    DecodedBlockKind{fmt::BlockId::Attribute, &decoded<VLogDataMarconiZEV16>},
-    DecodedBlockKind{fmt::BlockId::Position, &decoded<VLogDataMarconiZEV21>},
-    DecodedBlockKind{fmt::BlockId::ChannelStatus, &decoded<VLogDataMarconiZEV33>},
+    DecodedBlockKind{layout::BlockId::Identification, &decoded<VLogDataMarconiZEV12>},
+    DecodedBlockKind{layout::BlockId::Event, &decoded<VLogDataMarconiZEV14>},
+    DecodedBlockKind{layout::BlockId::Attribute, &decoded<VLogDataMarconiZEV16>},
+    DecodedBlockKind{layout::BlockId::Position, &decoded<VLogDataMarconiZEV21>},
+    DecodedBlockKind{layout::BlockId::ChannelStatus, &decoded<VLogDataMarconiZEV33>},
 };
 
 const DecodedBlockKind* kindOf(std::uint8_t id) {
     const auto it = std::find_if(kDecodedBlocks.begin(), kDecodedBlocks.end(),
-                                 [id](const auto& kind) { return fmt::idByte(kind.id) == id; });
+                                 [id](const auto& kind) { return layout::idByte(kind.id) == id; });
     return it == kDecodedBlocks.end() ? nullptr : &*it;
 }
 
@@ -47,10 +47,10 @@ bool VLogBuilderZEV::Decodes(std::uint8_t id) {
 }
 
 std::unique_ptr<VLogData> VLogBuilderZEV::Build(std::int32_t category, BlockBytes block) {
-    if (category != kCategoryMarconi || block.size() <= fmt::kOffsetId) {
+    if (category != kCategoryMarconi || block.size() <= layout::kOffsetId) {
         return nullptr;
     }
-    const DecodedBlockKind* kind = kindOf(block[fmt::kOffsetId]);
+    const DecodedBlockKind* kind = kindOf(block[layout::kOffsetId]);
     return kind ? kind->decode(block) : nullptr;
 }
 
@@ -100,16 +100,17 @@ bool VLogParserZEV::ReadNextBlock(std::size_t& length, BlockBuffer& block, std::
         const auto window = m_reader.Window(kScanWindow);
         const std::size_t span = std::min(window.size(), kScanSpan);
         for (std::size_t i = 0; i < span; ++i) {
-            if (window[i] != fmt::kSync) {
+            if (window[i] != layout::kSync) {
                 continue;
             }
             // A whole block must lie inside the window behind its sync byte.
             const std::size_t available = window.size() - i;
             if (available < kMinFrameWindow ||
-                window[i + fmt::kOffsetId] + window[i + fmt::kOffsetComplement] != 255) {
+                window[i + layout::kOffsetId] + window[i + layout::kOffsetComplement] != 255) {
                 continue;
             }
-            const std::size_t blockLength = window[i + fmt::kOffsetLength] + fmt::kFrameOverhead;
+            const std::size_t blockLength =
+                window[i + layout::kOffsetLength] + layout::kFrameOverhead;
             if (blockLength > kMaxBlockSize || blockLength > available) {
                 continue;
             }
@@ -135,4 +136,4 @@ bool VLogParserZEV::ReadNextBlock(std::size_t& length, BlockBuffer& block, std::
     return found;
 }
 
-}  // namespace zevconv
+}  // namespace zev::conv

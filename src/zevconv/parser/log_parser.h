@@ -14,7 +14,7 @@
 #include "zevconv/parser/log_data.h"
 #include "zevconv/parser/log_read_buffer.h"
 
-namespace zevconv {
+namespace zev::conv {
 
 inline constexpr std::size_t kBlockBufferSize = 3084;  // caller's buffer for one framed block
 inline constexpr std::size_t kReadAheadSize = 4096;    // each of the two read-ahead buffers
@@ -74,4 +74,4 @@ class VLogParserZEV final : public VLogParserAbstract {
     bool ReadNextBlock(std::size_t& length, BlockBuffer& block, std::int32_t& category) override;
 };
 
-}  // namespace zevconv
+}  // namespace zev::conv

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace zevconv {
+namespace zev::conv {
 
 LogReadBuffer::LogReadBuffer(std::istream& stream, std::size_t capacity)
     : m_stream(stream), m_capacity(capacity), m_active(capacity), m_spare(capacity) {
@@ -90,4 +90,4 @@ void LogReadBuffer::Reload(std::int64_t start) {
     m_validEnd = kept + got;
 }
 
-}  // namespace zevconv
+}  // namespace zev::conv

@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-namespace zevconv {
+namespace zev::conv {
 
 class LogReadBuffer {
   public:
@@ -44,4 +44,4 @@ class LogReadBuffer {
     std::int64_t m_streamPosition = -1;  // where the next read continues; -1: unknown
 };
 
-}  // namespace zevconv
+}  // namespace zev::conv

@@ -7,7 +7,7 @@
 #include "ui_progress_window.h"
 #include "zevconv/errors/errors.h"
 
-namespace zevconv {
+namespace zev::conv {
 namespace {
 
 QApplication* widgetApplication() {
@@ -80,4 +80,4 @@ std::unique_ptr<VWaitAbstract> CreateConversionProgress() {
     return std::make_unique<VProgressBarZEV>(registration);
 }
 
-}  // namespace zevconv
+}  // namespace zev::conv

@@ -15,7 +15,7 @@ namespace Ui {
 class VProgressBarZEV;
 }
 
-namespace zevconv {
+namespace zev::conv {
 
 inline constexpr QSize kProgressWindowSize{320, 90};
 
@@ -52,4 +52,4 @@ class VProgressBarZEV : public QWidget, public VWaitAbstract {
     std::unique_ptr<Ui::VProgressBarZEV> m_ui;
 };
 
-}  // namespace zevconv
+}  // namespace zev::conv

@@ -2,7 +2,7 @@
 
 #include "zevconv/errors/errors.h"
 
-namespace zevconv {
+namespace zev::conv {
 
 bool VWaitAbstract::SetTitle(const char* text, std::uint32_t flags) {
     AssertNotNull(text);
@@ -26,4 +26,4 @@ bool VWaitAbstract::SetProgress(std::int32_t percent, std::uint32_t flags) {
     return true;
 }
 
-}  // namespace zevconv
+}  // namespace zev::conv

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string_view>
 
-namespace zevconv {
+namespace zev::conv {
 
 class VWaitAbstract {
   public:
@@ -38,4 +38,4 @@ class VWaitSilent : public VWaitAbstract {
 // the window cannot be made.
 std::unique_ptr<VWaitAbstract> CreateConversionProgress();
 
-}  // namespace zevconv
+}  // namespace zev::conv

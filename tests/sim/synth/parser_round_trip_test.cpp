@@ -14,7 +14,7 @@ using zev::sim::LogOptions;
 
 std::map<int, int> decodedTypes(const std::string& log, int* firstType) {
     std::istringstream in(log, std::ios::binary);
-    zevconv::VLogParserZEV parser(in, 0);
+    zev::conv::VLogParserZEV parser(in, 0);
     std::map<int, int> counts;
     *firstType = 0;
     while (auto data = parser.NextData()) {
@@ -42,12 +42,12 @@ TEST(SynthParserRoundTrip, ParserReturnsEveryDecodedBlock) {
 
     int firstType = 0;
     const auto counts = decodedTypes(out.str(), &firstType);
-    EXPECT_EQ(firstType, zevconv::kTypeIdentification);
-    EXPECT_EQ(counts.at(zevconv::kTypeIdentification), 1);
-    EXPECT_EQ(counts.at(zevconv::kTypePosition), static_cast<int>(summary.epochs));
-    EXPECT_EQ(counts.at(zevconv::kTypeChannelStatus), static_cast<int>(summary.epochs));
-    EXPECT_EQ(counts.at(zevconv::kTypeEvent), static_cast<int>(options.scenario.events.size()));
-    EXPECT_EQ(counts.at(zevconv::kTypeAttribute),
+    EXPECT_EQ(firstType, zev::conv::kTypeIdentification);
+    EXPECT_EQ(counts.at(zev::conv::kTypeIdentification), 1);
+    EXPECT_EQ(counts.at(zev::conv::kTypePosition), static_cast<int>(summary.epochs));
+    EXPECT_EQ(counts.at(zev::conv::kTypeChannelStatus), static_cast<int>(summary.epochs));
+    EXPECT_EQ(counts.at(zev::conv::kTypeEvent), static_cast<int>(options.scenario.events.size()));
+    EXPECT_EQ(counts.at(zev::conv::kTypeAttribute),
               static_cast<int>(options.scenario.attributes.size()));
 }
 
@@ -67,11 +67,11 @@ TEST(SynthParserRoundTrip, NoiseIsPassedOverAndSpoiledBlocksDropped) {
 
     // Every spoiled or cut block of an id the converter decodes is missing, nothing else is.
     const std::string bytes = out.str();
-    const std::map<int, int> typeOfId{{12, zevconv::kTypeIdentification},
-                                      {14, zevconv::kTypeEvent},
-                                      {16, zevconv::kTypeAttribute},
-                                      {21, zevconv::kTypePosition},
-                                      {33, zevconv::kTypeChannelStatus}};
+    const std::map<int, int> typeOfId{{12, zev::conv::kTypeIdentification},
+                                      {14, zev::conv::kTypeEvent},
+                                      {16, zev::conv::kTypeAttribute},
+                                      {21, zev::conv::kTypePosition},
+                                      {33, zev::conv::kTypeChannelStatus}};
     std::map<int, int> expected = cleanCounts;
     const auto drop = [&](int id) {
         if (const auto it = typeOfId.find(id); it != typeOfId.end()) {

@@ -6,7 +6,7 @@
 #include <new>
 #include <string>
 
-namespace zevconv {
+namespace zev::conv {
 namespace {
 
 TEST(AssertionMessage, NamesTheKindFileAndLine) {
@@ -130,4 +130,4 @@ TEST(DescribeResult, PrefersTheCallersInformationThenTheTables) {
 }
 
 }  // namespace
-}  // namespace zevconv
+}  // namespace zev::conv

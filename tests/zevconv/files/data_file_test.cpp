@@ -7,7 +7,7 @@
 
 #include "support/test_support.h"
 
-namespace zevconv {
+namespace zev::conv {
 namespace {
 
 using zev::test::readBytes;
@@ -156,4 +156,4 @@ TEST(FileHeader, TypeNamesYearAndFlags) {
 }
 
 }  // namespace
-}  // namespace zevconv
+}  // namespace zev::conv

@@ -6,13 +6,13 @@
 #include "zevconv/files/data_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const auto area = zevconv::ReadHeaderArea({data, size}, std::nullopt);
+    const auto area = zev::conv::ReadHeaderArea({data, size}, std::nullopt);
     if (!area) {
         return 0;
     }
-    std::array<std::uint8_t, zevconv::kFileHeaderSize> header{};
+    std::array<std::uint8_t, zev::conv::kFileHeaderSize> header{};
     area->file.write(header);
-    const auto again = zevconv::FileHeader::read(header, area->file.fileType);
+    const auto again = zev::conv::FileHeader::read(header, area->file.fileType);
     if (!again || again->year != area->file.year || again->flags != area->file.flags) {
         std::abort();
     }

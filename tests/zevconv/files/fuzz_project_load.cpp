@@ -17,12 +17,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
-    zevconv::TGerantFichierProjet project(path);
+    zev::conv::TGerantFichierProjet project(path);
     project.Load();
     if (!project.Save()) {
         return 0;
     }
-    zevconv::TGerantFichierProjet reloaded(path);
+    zev::conv::TGerantFichierProjet reloaded(path);
     reloaded.Load();
     if (reloaded.projectLines() != project.projectLines() ||
         reloaded.sessionLines() != project.sessionLines()) {

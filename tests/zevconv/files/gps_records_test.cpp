@@ -6,7 +6,7 @@
 #include "zevconv/files/gps_time.h"
 #include "zevconv/files/tag_point.h"
 
-namespace zevconv {
+namespace zev::conv {
 namespace {
 
 constexpr std::int64_t kWeekCs = 60480000;
@@ -167,4 +167,4 @@ TEST(TagPoint, LaysOutEveryFieldAndReadsItBack) {
 }
 
 }  // namespace
-}  // namespace zevconv
+}  // namespace zev::conv

@@ -8,7 +8,7 @@
 #include "support/test_support.h"
 #include "zevconv/errors/errors.h"
 
-namespace zevconv {
+namespace zev::conv {
 namespace {
 
 using zev::test::readText;
@@ -263,4 +263,4 @@ TEST(ProjectFile, HooksReadAndWriteSectionsOfADerivedProject) {
 }
 
 }  // namespace
-}  // namespace zevconv
+}  // namespace zev::conv

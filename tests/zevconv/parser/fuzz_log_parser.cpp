@@ -7,11 +7,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::istringstream in(std::string(reinterpret_cast<const char*>(data), size), std::ios::binary);
-    zevconv::VLogParserZEV parser(in, 0);
+    zev::conv::VLogParserZEV parser(in, 0);
     std::size_t blocks = 0;
     while (auto block = parser.NextData()) {
-        if (block->type < zevconv::kTypeIdentification ||
-            block->type > zevconv::kTypeChannelStatus) {
+        if (block->type < zev::conv::kTypeIdentification ||
+            block->type > zev::conv::kTypeChannelStatus) {
             __builtin_trap();
         }
         if (++blocks > size) {

@@ -10,8 +10,8 @@
 
 namespace {
 
-using zevconv::VLogData;
-using zevconv::VLogParserZEV;
+using zev::conv::VLogData;
+using zev::conv::VLogParserZEV;
 namespace fmt = zev::log;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -57,17 +57,17 @@ std::vector<Parsed> parseAll(const Bytes& log, std::int64_t endLimit = 0) {
     while (auto data = parser.NextData()) {
         Bytes image;
         switch (data->type) {
-            case zevconv::kTypeIdentification:
-                image.assign(static_cast<zevconv::VLogDataMarconiZEV12&>(*data).image.begin(),
-                             static_cast<zevconv::VLogDataMarconiZEV12&>(*data).image.end());
+            case zev::conv::kTypeIdentification:
+                image.assign(static_cast<zev::conv::VLogDataMarconiZEV12&>(*data).image.begin(),
+                             static_cast<zev::conv::VLogDataMarconiZEV12&>(*data).image.end());
                 break;
-            case zevconv::kTypeEvent: {
-                const auto& e = static_cast<zevconv::VLogDataMarconiZEV14&>(*data);
+            case zev::conv::kTypeEvent: {
+                const auto& e = static_cast<zev::conv::VLogDataMarconiZEV14&>(*data);
                 image.assign(e.image.begin(), e.image.end());
                 break;
             }
-            case zevconv::kTypePosition: {
-                const auto& p = static_cast<zevconv::VLogDataMarconiZEV21&>(*data);
+            case zev::conv::kTypePosition: {
+                const auto& p = static_cast<zev::conv::VLogDataMarconiZEV21&>(*data);
                 image.assign(p.image.begin(), p.image.end());
                 break;
             }
@@ -89,9 +89,9 @@ std::vector<int> typesOf(const std::vector<Parsed>& parsed) {
     return types;
 }
 
-constexpr int kId = zevconv::kTypeIdentification, kEvent = zevconv::kTypeEvent,
-              kAttr = zevconv::kTypeAttribute, kPos = zevconv::kTypePosition,
-              kChan = zevconv::kTypeChannelStatus;
+constexpr int kId = zev::conv::kTypeIdentification, kEvent = zev::conv::kTypeEvent,
+              kAttr = zev::conv::kTypeAttribute, kPos = zev::conv::kTypePosition,
+              kChan = zev::conv::kTypeChannelStatus;
 
 struct ParserCase {
     const char* name;
@@ -236,13 +236,13 @@ TEST(Parser, ScannerMatchesByteWiseFramingOnRandomLogs) {
         }
         std::istringstream in(std::string(log.begin(), log.end()), std::ios::binary);
         VLogParserZEV parser(in, 0);
-        zevconv::BlockBuffer buffer;
+        zev::conv::BlockBuffer buffer;
         std::size_t length = 0;
         std::int32_t category = 0;
         std::vector<std::size_t> starts;
         std::size_t end = 0;
         while (parser.ReadNextBlock(length, buffer, category)) {
-            EXPECT_EQ(category, zevconv::kCategoryMarconi);
+            EXPECT_EQ(category, zev::conv::kCategoryMarconi);
             // Locate the returned block: the scan resumes behind the previous one.
             const auto it =
                 std::search(log.begin() + static_cast<std::ptrdiff_t>(end), log.end(),
@@ -259,15 +259,15 @@ TEST(Parser, ScannerMatchesByteWiseFramingOnRandomLogs) {
 
 TEST(LogReadBuffer, SeekOutsideFailsUntilAWindowInsideResets) {
     std::istringstream in(std::string(1000, 'x'), std::ios::binary);
-    zevconv::LogReadBuffer reader(in, 4096);
+    zev::conv::LogReadBuffer reader(in, 4096);
     EXPECT_EQ(reader.StreamSize(), 1000);
-    reader.Seek(1001, zevconv::LogReadBuffer::Origin::Start);
+    reader.Seek(1001, zev::conv::LogReadBuffer::Origin::Start);
     EXPECT_FALSE(reader.Good());
-    reader.Seek(10, zevconv::LogReadBuffer::Origin::Start);  // ignored while failed
+    reader.Seek(10, zev::conv::LogReadBuffer::Origin::Start);  // ignored while failed
     EXPECT_EQ(reader.Offset(), 0);
     EXPECT_EQ(reader.Window(512).size(), 512u);
     EXPECT_TRUE(reader.Good());
-    reader.Seek(-100, zevconv::LogReadBuffer::Origin::End);
+    reader.Seek(-100, zev::conv::LogReadBuffer::Origin::End);
     EXPECT_EQ(reader.Window(512).size(), 100u);
     EXPECT_TRUE(reader.Window(512).empty());
     EXPECT_TRUE(in.fail());

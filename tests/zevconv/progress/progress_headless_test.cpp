@@ -4,7 +4,7 @@
 #include "zevconv/errors/errors.h"
 #include "zevconv/progress/progress_window.h"
 
-namespace zevconv {
+namespace zev::conv {
 namespace {
 
 void expectNoWindow() {
@@ -31,4 +31,4 @@ TEST(ProgressWithoutWidgets, ShowsNothingAndNeverMakesAWidget) {
 }
 
 }  // namespace
-}  // namespace zevconv
+}  // namespace zev::conv

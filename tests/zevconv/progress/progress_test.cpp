@@ -8,7 +8,7 @@
 #include "zevconv/errors/errors.h"
 #include "zevconv/progress/progress_window.h"
 
-namespace zevconv {
+namespace zev::conv {
 namespace {
 
 class ProgressWindow : public ::testing::Test {
@@ -82,4 +82,4 @@ TEST_F(ProgressWindow, AConversionInAnApplicationGetsTheWindow) {
 }
 
 }  // namespace
-}  // namespace zevconv
+}  // namespace zev::conv

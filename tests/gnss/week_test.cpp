@@ -3,11 +3,11 @@
 #include <QSettings>
 #include <QStringList>
 
+#include "gnss/week.h"
+#include "platform/settings.h"
 #include "support/test_support.h"
-#include "zevconv/errors/week.h"
-#include "zevconv/errors/week_setting.h"
 
-namespace zevconv {
+namespace zev::gnss {
 namespace {
 
 TEST(ResolveWeek, CountsUpToTheSmallestWeekNotBelowTheMinimum) {
@@ -71,14 +71,14 @@ TEST(InitialWeekSetting, RaisesTheMinimumOrSwitchesResolutionOff) {
 TEST(InitialWeekSetting, OnlyATextValueCounts) {
     QSettings store(QString::fromStdString((zev::test::scratchDir() / "week.ini").string()),
                     QSettings::IniFormat);
-    EXPECT_EQ(ReadInitialWeekSetting(store), std::nullopt);
+    EXPECT_EQ(platform::textValue(store, kInitialWeekKey), std::nullopt);
     store.setValue(kInitialWeekKey, QStringLiteral("1200"));
-    EXPECT_EQ(ReadInitialWeekSetting(store), "1200");
+    EXPECT_EQ(platform::textValue(store, kInitialWeekKey), "1200");
     store.setValue(kInitialWeekKey, QByteArray("1200"));
-    EXPECT_EQ(ReadInitialWeekSetting(store), std::nullopt);
+    EXPECT_EQ(platform::textValue(store, kInitialWeekKey), std::nullopt);
     store.setValue(kInitialWeekKey, QStringList{"1200", "1300"});
-    EXPECT_EQ(ReadInitialWeekSetting(store), std::nullopt);
+    EXPECT_EQ(platform::textValue(store, kInitialWeekKey), std::nullopt);
 }
 
 }  // namespace
-}  // namespace zevconv
+}  // namespace zev::gnss

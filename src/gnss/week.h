@@ -1,5 +1,5 @@
-// GPS week resolution: the receiver gives its week modulo 1024 (a 10-bit week); the
-// converter counts it up to the smallest full week that is not below a minimum week.
+// GPS week resolution, shared by both converters: the receiver gives its week modulo 1024 (a
+// 10-bit week), counted up here to the smallest full week that is not below a minimum week.
 //
 // The minimum week is derived from the current date (the week 1023 weeks before the current
 // GPS week, so a log of the last 19.6 years resolves to its true week) and never lies below
@@ -13,10 +13,13 @@
 
 #include "format/gps.h"
 
-namespace zevconv {
+namespace zev::gnss {
+
+inline constexpr char kWeekSettingStore[] = "Quenor/GPS Time";
+inline constexpr char kInitialWeekKey[] = "Initial Week";
 
 // The release week of the library: 2 August 2002.
-inline constexpr int kReleaseWeek = zev::gps::gpsWeekOf({2002, 8, 2});
+inline constexpr int kReleaseWeek = gps::gpsWeekOf({2002, 8, 2});
 static_assert(kReleaseWeek == 1177);
 
 // Resolved weeks above this are refused.
@@ -41,4 +44,4 @@ std::optional<std::uint16_t> ResolveWeekFrom(std::uint16_t minimumWeek, unsigned
 // and the "Initial Week" setting (read once per process; a failure to read it is ignored).
 std::optional<std::uint16_t> ResolveWeek(unsigned receiverWeek);
 
-}  // namespace zevconv
+}  // namespace zev::gnss

@@ -1,14 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "gnss/week.h"
 #include "platform/settings.h"
-#include "zevconv/errors/week.h"
-#include "zevconv/errors/week_setting.h"
 
-namespace zevconv {
+namespace zev::gnss {
 namespace {
 
 TEST(ProcessWeekResolution, ReadsInitialWeekOnceOnFirstUse) {
-    const auto store = zev::platform::openUserStore(QStringLiteral("Quenor/GPS Time"));
+    const auto store = platform::openUserStore(QString::fromLatin1(kWeekSettingStore));
     store->setValue(kInitialWeekKey, QStringLiteral("3000"));
     store->sync();
     EXPECT_EQ(ResolveWeek(150), 3222);
@@ -21,4 +20,4 @@ TEST(ProcessWeekResolution, ReadsInitialWeekOnceOnFirstUse) {
 }
 
 }  // namespace
-}  // namespace zevconv
+}  // namespace zev::gnss
