@@ -8,7 +8,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-svg-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libfmt-dev libcli11-dev nlohmann-json3-dev
-  rtklib xvfb xauth clang libclang-rt-14-dev
+  rtklib xvfb xauth clang libclang-rt-14-dev clang-format
+  g++-mingw-w64-x86-64
   bc time
 )
 

@@ -1,12 +1,21 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds under AddressSanitizer and UndefinedBehaviorSanitizer,
-# runs the whole test suite, then runs every libFuzzer target briefly.
+# Installs what is missing; checks the formatting and that the core compiles for Windows;
+# builds under AddressSanitizer and UndefinedBehaviorSanitizer and runs the whole test suite;
+# builds the Release configuration (programs and benchmarks); runs every libFuzzer target
+# briefly.
 # Usage: scripts/test.sh            (FUZZ_SECONDS=N sets each fuzzer's run, default 20)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 
+scripts/check-format.sh
+scripts/check-portable.sh
+
 scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DZEV_SANITIZE=ON -DZEV_BENCH=OFF
-ctest --test-dir build-asan --output-on-failure --parallel "$(nproc)" --timeout 600
+# The independent readers are installed above: a missing one fails its tests here.
+ZEV_REQUIRE_ORACLES=1 ctest --test-dir build-asan --output-on-failure --parallel "$(nproc)" \
+  --timeout 600
+
+scripts/build.sh build-release -DCMAKE_BUILD_TYPE=Release
 
 scripts/fuzz.sh "${FUZZ_SECONDS:-20}"

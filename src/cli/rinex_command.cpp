@@ -127,6 +127,7 @@ void addRinexCommand(CLI::App& app, int& status) {
         options.antennaHeightMm = settings->antennaHeightMm;
         options.outputDir = settings->outputDir;
         options.conversionTime = rx::localNow();
+        options.refuseWithoutReceiverBlocks = true;
         try {
             if (settings->baseStation) {
                 options.baseStation = rx::GeodeticPosition{

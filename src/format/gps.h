@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <numbers>
 
 namespace zev::gps {
 
@@ -12,9 +13,13 @@ inline constexpr double kL1Wavelength = kSpeedOfLight / kL1Frequency;  // [m]
 inline constexpr double kEarthGM = 3.986005e14;  // [m^3/s^2], WGS-84 as IS-GPS-200 uses it
 inline constexpr double kEarthRotationRate = 7.2921151467e-5;  // [rad/s]
 inline constexpr double kRelativisticF = -4.442807633e-10;     // [s/m^0.5]
-inline constexpr double kPi = 3.1415926535898;                 // IS-GPS-200's value of pi
 inline constexpr double kWgs84A = 6378137.0;                   // [m]
 inline constexpr double kWgs84F = 1.0 / 298.257223563;
+
+// Pi at full precision, never IS-GPS-200's rounded 3.1415926535898: the outputs take pi to
+// full extended precision (semicircles to radians, degrees to radians).
+inline constexpr double kPi = std::numbers::pi;
+inline constexpr long double kPiExtended = std::numbers::pi_v<long double>;
 
 inline constexpr int kSecondsPerDay = 86400;
 inline constexpr int kSecondsPerWeek = 604800;

@@ -35,7 +35,7 @@ Words wordsFromGroups(std::span<const std::uint8_t> groups);
 std::array<std::uint8_t, kGroupBytes * kWordCount> groupsFromWords(const Words& words);
 
 // Each parameter from its own bits only. week10 is the raw 10-bit broadcast week; IODE is the
-// subframe 3 copy. Angles are semicircles times IS-GPS-200's pi (gps::kPi).
+// subframe 3 copy. Angles are semicircles times pi at full precision (gps::kPi).
 Ephemeris decode(const Words& words);
 
 // Rounds each parameter to its field's scale factor and packs it. IODE is written to both

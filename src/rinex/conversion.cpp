@@ -5,11 +5,12 @@
 #include <ctime>
 #include <fstream>
 #include <memory>
-#include <numbers>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "format/gps.h"
 #include "format/log_format.h"
 #include "rinex/log_scanner.h"
 #include "rinex/navigation.h"
@@ -26,13 +27,24 @@ constexpr std::uint32_t kBlocksPerProgressStep = 100;
 constexpr std::size_t kBodyBuffer = std::size_t{1} << 20;  // stdio buffer of the body [bytes]
 constexpr int kTemporaryNameAttempts = 10000;
 
+// fopen on a path in the system's own encoding: wide on Windows, where a narrow name would lose
+// every character outside the code page.
+std::FILE* openFile(const fs::path& path, std::string_view mode) {
+#if defined(_WIN32)
+    const std::wstring wideMode(mode.begin(), mode.end());
+    return _wfopen(path.c_str(), wideMode.c_str());
+#else
+    return std::fopen(path.c_str(), std::string(mode).c_str());
+#endif
+}
+
 // A file written through stdio; every failure is a ConversionError naming the file.
 class OutputFile {
   public:
     enum class Mode { Replace, CreateNew };
 
     OutputFile(fs::path path, Mode mode) : m_path(std::move(path)) {
-        m_file = std::fopen(m_path.c_str(), mode == Mode::Replace ? "wb" : "wbx");
+        m_file = openFile(m_path, mode == Mode::Replace ? "wb" : "wbx");
         if (m_file == nullptr && mode == Mode::Replace) {
             throw ConversionError("cannot create " + m_path.string());
         }
@@ -75,7 +87,17 @@ class OutputFile {
     std::FILE* m_file = nullptr;
 };
 
+// The whole log. Only a regular file can be one: a directory, a pipe or a device would read
+// as nonsense or never end.
 std::vector<std::uint8_t> readWholeFile(const fs::path& path) {
+    std::error_code error;
+    const fs::file_status status = fs::status(path, error);
+    if (fs::is_directory(status)) {
+        throw ConversionError(path.string() + " is a directory, not a receiver log");
+    }
+    if (fs::exists(status) && !fs::is_regular_file(status)) {
+        throw ConversionError(path.string() + " is not a regular file (a device or a pipe)");
+    }
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) {
         throw ConversionError("cannot read " + path.string());
@@ -118,7 +140,7 @@ void placeHeader(const fs::path& path, const std::string& header) {
         fs::remove(temporary, error);
         throw ConversionError("cannot rename " + path.string());
     }
-    std::FILE* in = std::fopen(temporary.c_str(), "rb");
+    std::FILE* in = openFile(temporary, "rb");
     if (in == nullptr) {
         throw ConversionError("cannot read " + temporary.string());
     }
@@ -142,7 +164,11 @@ void placeHeader(const fs::path& path, const std::string& header) {
 LocalDateTime localNow() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
+#if defined(_WIN32)
+    localtime_s(&local, &now);
+#else
     localtime_r(&now, &local);
+#endif
     return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
             local.tm_hour,        local.tm_min,     local.tm_sec};
 }
@@ -150,7 +176,7 @@ LocalDateTime localNow() {
 double radiansFromDms(double degrees, double minutes, double seconds, bool positive) {
     const long double angle =
         (static_cast<long double>(degrees) + minutes / 60.0L + seconds / 3600.0L) *
-        std::numbers::pi_v<long double> / 180.0L;
+        gps::kPiExtended / 180.0L;
     return static_cast<double>(positive ? angle : -angle);
 }
 
@@ -171,6 +197,9 @@ Summary convert(const fs::path& log, const Options& options, Progress& progress)
     Summary summary;
     summary.paths = outputPathsFor(log, options.outputDir, options.conversionTime.year);
     const std::vector<std::uint8_t> bytes = readWholeFile(log);
+    if (options.refuseWithoutReceiverBlocks && !BlockScanner(bytes).next()) {
+        throw ConversionError(log.string() + " is not a receiver log: it holds no receiver block");
+    }
 
     OutputFile navigation(summary.paths.navigation, OutputFile::Mode::Replace);
     // The body goes to the observation file at once; the header is put in front of it at the end.

@@ -59,6 +59,9 @@ struct Options {
     double antennaFourth = 0.0;             // fourth number of "ANTENNA: DELTA H/E/N"
     std::filesystem::path outputDir;        // empty: beside the log
     LocalDateTime conversionTime;
+    // Refuse a file that holds no receiver block at all, before any output is written. The
+    // exported entry leaves it off: such a file converts to two RINEX files without records.
+    bool refuseWithoutReceiverBlocks = false;
 };
 
 // Progress and cancel of a running conversion. Called on the converting thread.

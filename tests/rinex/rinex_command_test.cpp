@@ -1,6 +1,8 @@
 // `zev rinex`, driven in-process: several logs per run, options mapped onto the conversion, and
 // a failing log reported without stopping the others.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "cli/command.h"
 #include "log_fixture.h"
@@ -39,6 +41,31 @@ TEST(RinexCommand, ConvertsEveryLogAndReportsTheOnesThatFail) {
               "ANA" + std::string(17, ' '));
     EXPECT_EQ(headerLine(observation, "ANTENNA: DELTA H/E/N").substr(0, 14), "        2.0000");
     EXPECT_TRUE(fs::exists(outputPathsFor("C.ZEV", out, localNow().year).navigation));
+}
+
+// What cannot be a receiver log gets a clear error and no output files: a folder, a pipe, a
+// device and a regular file without any receiver block.
+TEST(RinexCommand, RefusesWhatIsNotAReceiverLog) {
+    const auto dir = zev::test::scratchDir();
+    const auto out = dir / "out";
+    fs::create_directories(dir / "folder.ZEV");
+    ASSERT_EQ(mkfifo((dir / "pipe.ZEV").c_str(), 0600), 0);
+    zev::test::writeBytes(dir / "zeros.ZEV", std::vector<std::uint8_t>(4096, 0));
+    const struct {
+        fs::path log;
+        std::string message;
+    } cases[] = {
+        {dir / "folder.ZEV", "is a directory"},
+        {dir / "pipe.ZEV", "is not a regular file"},
+        {"/dev/zero", "is not a regular file"},
+        {dir / "zeros.ZEV", "is not a receiver log"},
+    };
+    for (const auto& c : cases) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(runZevRinex({"--out-dir", out.string(), c.log.string()}), 1) << c.log;
+        EXPECT_THAT(testing::internal::GetCapturedStderr(), testing::HasSubstr(c.message)) << c.log;
+    }
+    EXPECT_TRUE(fs::is_empty(out));
 }
 
 TEST(RinexCommand, BaseStationCoordinates) {

@@ -1,6 +1,7 @@
 // A real reader: RTKLIB's rnx2rtkp computes single-point positions (ionosphere and troposphere
 // corrections off, elevation mask 10 degrees) from the files converted from synthesized logs,
 // and every epoch must come out within 2 m of the synthesizer's truth.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -33,7 +34,7 @@ struct Position {
 };
 
 std::string quoted(const fs::path& path) {
-    return "'" + path.string() + "'";
+    return fmt::format("'{}'", path.string());
 }
 
 std::map<EpochKey, Position> truthEpochs(const fs::path& truth) {
@@ -75,6 +76,11 @@ class Rtklib : public ::testing::TestWithParam<Scenario> {};
 
 TEST_P(Rtklib, EverySinglePointSolutionIsWithinTwoMetresOfTheTruth) {
     if (std::system("command -v rnx2rtkp >/dev/null 2>&1") != 0) {
+        // The test command installs the reader and sets ZEV_REQUIRE_ORACLES: there a missing
+        // reader is a failure, not a reason to pass quietly.
+        if (std::getenv("ZEV_REQUIRE_ORACLES") != nullptr) {
+            FAIL() << "rnx2rtkp is not installed";
+        }
         GTEST_SKIP() << "rnx2rtkp is not installed";
     }
     const auto dir = zev::test::scratchDir();

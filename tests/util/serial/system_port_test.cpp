@@ -1,6 +1,8 @@
 // The system port over a pseudo-terminal: the test holds the master side and plays the device.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -43,6 +45,24 @@ class SystemPortTest : public ::testing::Test {
     void deviceSends(const Bytes& bytes) {
         ASSERT_EQ(::write(terminal.masterFd(), bytes.data(), bytes.size()),
                   static_cast<ssize_t>(bytes.size()));
+    }
+
+    // Waits until `count` bytes the device sent wait in the terminal's input queue, seen
+    // through a second descriptor of the port's device (which reads nothing from it).
+    bool waitUntilQueuedAtThePort(int count) {
+        const int observer =
+            ::open(terminal.devicePath().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+        if (observer < 0) {
+            return false;
+        }
+        int queued = 0;
+        const auto deadline = std::chrono::steady_clock::now() + 2s;
+        while (::ioctl(observer, FIONREAD, &queued) == 0 && queued < count &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::yield();
+        }
+        ::close(observer);
+        return queued >= count;
     }
 
     // Reads what is waiting, waiting for input between bytes, until `count` or a quiet spell.
@@ -95,8 +115,7 @@ TEST_F(SystemPortTest, WaitForInputReturnsWhenAByteArrives) {
 
 TEST_F(SystemPortTest, PurgeEmptiesTheReceiveQueue) {
     deviceSends({1, 2, 3});
-    port->waitForInput(1s);
-    std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(waitUntilQueuedAtThePort(3));
     port->purge();
     EXPECT_EQ(port->readByte(), std::nullopt);
     deviceSends({4});

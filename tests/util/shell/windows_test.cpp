@@ -99,10 +99,11 @@ TEST_F(WindowsTest, MainWindowShowsSplashThenVersionCaptionAndFirstStart) {
     EXPECT_EQ(rawValue("Porta Serial").toString(), "0");
     EXPECT_EQ(rawValue("Descarga").toString(), UtilSettings::defaultDownloadDirectory());
 
-    // Showing it again neither repeats the splash nor extends the caption.
+    // Showing it again neither repeats the splash nor extends the caption. The splash and its
+    // timer start inside the show event, so what is checked right after show() is final.
     window.hide();
     window.show();
-    QTest::qWait(50);
+    QCoreApplication::processEvents();
     EXPECT_EQ(window.findChild<TFEntrada*>(), nullptr);
     EXPECT_EQ(window.windowTitle(), full);
 }

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Compiles the Qt-free core for Windows with the MinGW-w64 cross compiler (syntax and semantics,
+# no linking), so that nothing POSIX-only or Qt creeps into it. fmt is used header-only.
+# Usage: scripts/check-portable.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+compiler=x86_64-w64-mingw32-g++-posix
+command -v "$compiler" >/dev/null || compiler=x86_64-w64-mingw32-g++
+
+# The core: every source of these folders...
+core_folders=(
+  src/format src/gnss
+  src/zevconv/errors src/zevconv/files src/zevconv/parser
+  src/util/link src/rinex
+)
+# ...except the parts that are Qt by design: the RINEX library's exported entry and its window.
+not_core=(src/rinex/entry.cpp src/rinex/tfrinex.cpp)
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# Only fmt of the system's headers: the rest of /usr/include is the Linux C library.
+mkdir -p "$work/include"
+ln -s /usr/include/fmt "$work/include/fmt"
+
+sources=()
+for folder in "${core_folders[@]}"; do
+  for source in "$folder"/*.cpp; do
+    [[ " ${not_core[*]} " == *" $source "* ]] || sources+=("$source")
+  done
+done
+
+status=0
+for source in "${sources[@]}"; do
+  if ! "$compiler" -std=c++20 -fsyntax-only -Wall -Wextra -Werror -DFMT_HEADER_ONLY \
+      -Isrc -isystem "$work/include" "$source"; then
+    echo "check-portable: $source does not compile for Windows" >&2
+    status=1
+  fi
+done
+((status == 0)) && echo "check-portable: ${#sources[@]} core sources compile for Windows"
+exit $status
