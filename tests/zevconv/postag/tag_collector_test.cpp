@@ -16,7 +16,7 @@
 namespace zev::conv {
 namespace {
 
-namespace blocks = zev::log;
+namespace layout = zev::log;
 using zev::suite::TagFile;
 using zev::suite::TagObject;
 
@@ -46,30 +46,30 @@ using Step = std::variant<Event, Attribute, Position, EndOfLog>;
 
 // The event block as the receiver logs it: long form with height and name, short form for ends.
 std::unique_ptr<VLogDataMarconiZEV14> eventBlock(const Event& e) {
-    const std::size_t size = blocks::event::blockSize(e.code);
-    std::vector<std::uint8_t> payload(size - blocks::kFrameOverhead, 0);
-    const auto at = [](std::size_t offset) { return offset - blocks::kOffsetPayload; };
-    le::putU8(payload, at(blocks::event::kCode), e.code);
-    le::putU16(payload, at(blocks::event::kFeatureNumber), e.number);
-    if (size == blocks::event::kLongBlockSize) {
-        le::putU16(payload, at(blocks::event::kAntennaHeight), e.antennaHeightMm);
-        le::putText(payload, at(blocks::event::kName), blocks::event::kNameWidth, e.name, ' ');
+    const std::size_t size = layout::event::blockSize(e.code);
+    std::vector<std::uint8_t> payload(size - layout::kFrameOverhead, 0);
+    const auto at = [](std::size_t offset) { return offset - layout::kOffsetPayload; };
+    le::putU8(payload, at(layout::event::kCode), e.code);
+    le::putU16(payload, at(layout::event::kFeatureNumber), e.number);
+    if (size == layout::event::kLongBlockSize) {
+        le::putU16(payload, at(layout::event::kAntennaHeight), e.antennaHeightMm);
+        le::putText(payload, at(layout::event::kName), layout::event::kNameWidth, e.name, ' ');
     }
     auto block = std::make_unique<VLogDataMarconiZEV14>();
-    EXPECT_EQ(block->Decode(blocks::frameBlock(14, payload, blocks::CheckWord::Zero)),
+    EXPECT_EQ(block->Decode(layout::frameBlock(14, payload, layout::CheckWord::Zero)),
               kDecodeAccepted);
     return block;
 }
 
 std::unique_ptr<VLogDataMarconiZEV16> attributeBlock(const Attribute& a) {
-    std::vector<std::uint8_t> payload(blocks::attribute::kPayloadSize, 0);
-    const auto at = [](std::size_t offset) { return offset - blocks::kOffsetPayload; };
-    le::putU16(payload, at(blocks::attribute::kCode), a.code);
-    le::putText(payload, at(blocks::attribute::kName), blocks::attribute::kNameWidth, a.name, ' ');
-    le::putText(payload, at(blocks::attribute::kValue), blocks::attribute::kValueWidth, a.value,
+    std::vector<std::uint8_t> payload(layout::attribute::kPayloadSize, 0);
+    const auto at = [](std::size_t offset) { return offset - layout::kOffsetPayload; };
+    le::putU16(payload, at(layout::attribute::kCode), a.code);
+    le::putText(payload, at(layout::attribute::kName), layout::attribute::kNameWidth, a.name, ' ');
+    le::putText(payload, at(layout::attribute::kValue), layout::attribute::kValueWidth, a.value,
                 ' ');
     auto block = std::make_unique<VLogDataMarconiZEV16>();
-    EXPECT_EQ(block->Decode(blocks::frameBlock(16, payload, blocks::CheckWord::Zero)),
+    EXPECT_EQ(block->Decode(layout::frameBlock(16, payload, layout::CheckWord::Zero)),
               kDecodeAccepted);
     return block;
 }
