@@ -89,8 +89,8 @@ class TagCollector {
     // Whether some event, feature or vertex had to be dropped.
     bool HasDropped() const { return m_dropped; }
 
+    // The tree as collected so far.
     const std::list<Feature>& Features() const { return m_features; }
-    const std::vector<DictionaryEntry>& Dictionary() const { return m_dictionary; }
 
   private:
     void addEvent(Feature event);
