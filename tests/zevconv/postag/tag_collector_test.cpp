@@ -314,6 +314,14 @@ TEST(TagCollector, WritesTheTreeThroughTheTagStore) {
                         Position{20},
                         Event{6, 6},
                         Position{21},
+                        // Ended after the last position, behind a segment: no end vertex.
+                        Event{17, 9, "FIELD"},
+                        Position{22},
+                        Event{33, 10},
+                        Position{23},
+                        Event{34, 10},
+                        Position{24},
+                        Event{18, 9},
                         // Never a position: cannot be written.
                         Event{5, 8, "TREE"},
                         Event{6, 8},
@@ -322,7 +330,7 @@ TEST(TagCollector, WritesTheTreeThroughTheTagStore) {
     RecordedProgress progress;
     ASSERT_EQ(collector.WriteTagFile(progress, 40, 90), kOk);
     EXPECT_TRUE(collector.HasDropped());
-    EXPECT_EQ(progress.percents, (std::vector<int>{50, 60, 70, 80, 90}));
+    EXPECT_EQ(progress.percents, (std::vector<int>{48, 56, 65, 73, 81, 90}));
 
     const TagFile file = zev::suite::ReadTagFile(path);
     std::vector<std::string> definitions;
@@ -330,7 +338,7 @@ TEST(TagCollector, WritesTheTreeThroughTheTagStore) {
         definitions.push_back(fmt::format("{} {}/{}", d.name, d.kind, d.category));
     }
     EXPECT_EQ(definitions, (std::vector<std::string>{"Attributes 1/4", "ZEV Site 4/0", "TREE 2/0",
-                                                     "ROAD 7/0", "V 1/0"}));
+                                                     "ROAD 7/0", "V 1/0", "FIELD 9/0"}));
 
     const TagObject& site = objectNamed(file, "ZEV Site");
     EXPECT_EQ(startToEnd(site), "10-12 10-12");
@@ -355,6 +363,8 @@ TEST(TagCollector, WritesTheTreeThroughTheTagStore) {
         roadTimes.push_back(seconds(vertex.point.stamps[0]));
     }
     EXPECT_EQ(roadTimes, (std::vector<std::string>{"15", "16", "17", "18"}));
+
+    EXPECT_EQ(vertexKinds(objectNamed(file, "FIELD")), (std::vector<int>{1, 3, 1}));
 
     const TagObject& vertex = objectNamed(file, "V");
     ASSERT_EQ(vertex.vertices.size(), 1u);
