@@ -19,14 +19,18 @@ namespace zev::suite {
 
 using zev::conv::Result;
 
-// The store's own codes (texts in the converter's message table).
-inline constexpr Result kTagFileNotOpened = zev::conv::resultCode(0x8004025Bu);  // "File not opened"
-inline constexpr Result kTagNoSuchFile = zev::conv::resultCode(0x8004025Du);     // "No such file"
-inline constexpr Result kTagNotATagFile =
-    zev::conv::resultCode(0x800402C4u);  // "No tag file (*.TAG)."
-inline constexpr Result kTagCannotAddFeature =
-    zev::conv::resultCode(0x8004032Eu);  // "Can't add a feature to a tag file."
-inline constexpr Result kTagInvalidArgument = zev::conv::resultCode(0x80070057u);  // E_INVALIDARG
+// The store's own codes; the converter's message table has their texts.
+using conv::resultCode;
+// "File not opened"
+inline constexpr Result kTagFileNotOpened = resultCode(0x8004025Bu);
+// "No such file"
+inline constexpr Result kTagNoSuchFile = resultCode(0x8004025Du);
+// "No tag file (*.TAG)."
+inline constexpr Result kTagNotATagFile = resultCode(0x800402C4u);
+// "Can't add a feature to a tag file."
+inline constexpr Result kTagCannotAddFeature = resultCode(0x8004032Eu);
+// E_INVALIDARG
+inline constexpr Result kTagInvalidArgument = resultCode(0x80070057u);
 
 enum class TagOpen {
     CreateNew,     // start an empty file, replacing an older one when saved

@@ -354,8 +354,6 @@ void TagCollector::EndOfLog() {
         return;
     }
     Feature end = endOf(*open);
-    // As the receiver would have logged it: the height in whole millimetres.
-    end.antennaHeight = static_cast<float>(std::lround(open->antennaHeight * 1000.0) / 1000.0);
     std::optional<TagPoint> lastVertex;
     if (!open->vertices.empty()) {
         lastVertex = open->vertices.back();
@@ -380,7 +378,7 @@ void TagCollector::addEvent(Feature event) {
     place(std::move(event));
 }
 
-bool TagCollector::validate(Feature& event) {
+bool TagCollector::validate(const Feature& event) {
     if (!isKnownCode(event.code)) {
         if (isCancel(event.code)) {
             cancel(event.number);

@@ -96,7 +96,7 @@ class TagCollector {
     void addEvent(Feature event);
     // Whether `event` fits the open features; an event that an open feature does not expect
     // deletes that feature first.
-    bool validate(Feature& event);
+    bool validate(const Feature& event);
     void cancel(std::uint16_t number);
     // The dictionary rule: false when the name is taken by another kind of feature.
     bool registerName(const Feature& event);
