@@ -325,12 +325,17 @@ TEST(TagCollector, WritesTheTreeThroughTheTagStore) {
                         // Never a position: cannot be written.
                         Event{5, 8, "TREE"},
                         Event{6, 8},
+                        // Never ended: closed at the end of the log with its last vertex.
+                        Event{5, 11, "TREE"},
+                        Position{25},
+                        Position{26},
+                        EndOfLog{},
                     });
     ASSERT_FALSE(collector.HasDropped());
     RecordedProgress progress;
     ASSERT_EQ(collector.WriteTagFile(progress, 40, 90), kOk);
     EXPECT_TRUE(collector.HasDropped());
-    EXPECT_EQ(progress.percents, (std::vector<int>{48, 56, 65, 73, 81, 90}));
+    EXPECT_EQ(progress.percents, (std::vector<int>{47, 54, 61, 68, 75, 82, 90}));
 
     const TagFile file = zev::suite::ReadTagFile(path);
     std::vector<std::string> definitions;
@@ -355,6 +360,7 @@ TEST(TagCollector, WritesTheTreeThroughTheTagStore) {
     EXPECT_EQ(tree.attributes,
               (std::vector<zev::suite::ObjectAttribute>{{33000, 2.0}, {33001, 0.0}}));
     EXPECT_EQ(startToEnd(objectNamed(file, "TREE", 1)), "20-21 20-21");
+    EXPECT_EQ(startToEnd(objectNamed(file, "TREE", 2)), "25-26 25-26");
 
     const TagObject& road = objectNamed(file, "ROAD");
     EXPECT_EQ(vertexKinds(road), (std::vector<int>{1, 3, 1, 2}));
