@@ -124,6 +124,38 @@ inline void putText(MutableBytes b, std::size_t offset, std::size_t width, std::
     }
 }
 
+// Reads little-endian fields one after another from a buffer; a field that would run past
+// its end throws RangeError and reads nothing.
+class Reader {
+  public:
+    explicit Reader(Bytes in) : m_in(in) {}
+
+    std::uint8_t u8() { return take<std::uint8_t>(); }
+    std::uint16_t u16() { return take<std::uint16_t>(); }
+    std::uint32_t u32() { return take<std::uint32_t>(); }
+    std::uint64_t u64() { return take<std::uint64_t>(); }
+    float f32() { return std::bit_cast<float>(u32()); }
+    double f64() { return std::bit_cast<double>(u64()); }
+    Bytes bytes(std::size_t count) {
+        require(m_in.size(), m_at, count);
+        const Bytes field = m_in.subspan(m_at, count);
+        m_at += count;
+        return field;
+    }
+    std::size_t remaining() const { return m_in.size() - m_at; }
+
+  private:
+    template <typename T>
+    T take() {
+        const T value = load<T>(m_in, m_at);
+        m_at += sizeof(T);
+        return value;
+    }
+
+    Bytes m_in;
+    std::size_t m_at = 0;
+};
+
 // Appends little-endian fields to a growing byte vector.
 class Writer {
   public:
