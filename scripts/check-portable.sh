@@ -13,6 +13,7 @@ core_folders=(
   src/format src/gnss
   src/zevconv/errors src/zevconv/files src/zevconv/parser
   src/util/link src/rinex
+  src/suite/tags src/zevconv/postag
 )
 # ...except the parts that are Qt by design: the RINEX library's exported entry and its window.
 not_core=(src/rinex/entry.cpp src/rinex/tfrinex.cpp)

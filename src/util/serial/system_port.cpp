@@ -96,9 +96,13 @@ class SystemPort final : public SerialPort {
         }
     }
 
+    // The transmit queue is always empty here: every write waits until the device took the
+    // byte (and drops it when it did not). Flushing the device's output as well would, on a
+    // pseudo-terminal, throw away bytes already sent that the other end has not read yet,
+    // such as the acknowledgement of the previous frame.
     void purge() override {
         if (m_port.isOpen()) {
-            m_port.clear(QSerialPort::AllDirections);
+            m_port.clear(QSerialPort::Input);
             m_port.clearError();
         }
     }
