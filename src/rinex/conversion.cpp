@@ -10,7 +10,10 @@
 #include <utility>
 #include <vector>
 
+#include "format/gps.h"
 #include "format/log_format.h"
+#include "rawlog/block_scanner.h"
+#include "rawlog/log_clock.h"
 #include "rinex/log_scanner.h"
 #include "rinex/navigation.h"
 #include "rinex/observation.h"
@@ -180,9 +183,12 @@ Summary convert(const fs::path& log, const Options& options, Progress& progress)
     navigation.write(navigationHeader(options.header, options.conversionTime));
     navigation.flush();
 
-    EpochCalendar calendar(firstPosition(bytes));
+    const LocalDateTime& now = options.conversionTime;
+    EpochCalendar calendar(
+        rawlog::findReference(bytes, gps::gpsWeekOf({now.year, now.month, now.day})));
+    summary.dateSource = calendar.dateSource();
     ObservationWriter observation(options, calendar, bytes);
-    BlockScanner scanner(bytes);
+    rawlog::BlockScanner scanner(bytes);
     std::uint32_t blockCount = 1;
     std::string bodyText;
     std::string record;
@@ -199,7 +205,7 @@ Summary convert(const fs::path& log, const Options& options, Progress& progress)
             progress.percentDone(static_cast<int>(std::lround(
                 static_cast<double>(position) * 100.0 / static_cast<double>(bytes.size()))));
         }
-        if (!frame->checksumOk && needsChecksum(frame->id)) {
+        if (!rawlog::accepted(*frame)) {
             continue;
         }
         switch (static_cast<log::BlockId>(frame->id)) {
