@@ -12,7 +12,7 @@ command -v "$compiler" >/dev/null || compiler=x86_64-w64-mingw32-g++
 core_folders=(
   src/format src/gnss
   src/zevconv/errors src/zevconv/files src/zevconv/parser
-  src/util/link src/rinex
+  src/util/link src/rinex src/rawlog
   src/suite/tags src/zevconv/postag
 )
 # ...except the parts that are Qt by design: the RINEX library's exported entry and its window.

@@ -162,6 +162,13 @@ void addRinexCommand(CLI::App& app, int& status) {
                            summary.paths.observation.string(),
                            summary.paths.navigation.filename().string(), summary.epochs,
                            summary.satellites, summary.ephemerides, span);
+                if (!summary.dateSource && summary.epochs > 0) {
+                    fmt::print(stderr,
+                               "zev rinex: {}: warning: the log holds neither position nor "
+                               "ephemeris blocks, so the dates are unknown (counted from "
+                               "2000-01-01)\n",
+                               log);
+                }
             } catch (const std::exception& e) {
                 fmt::print(stderr, "zev rinex: {}: {}\n", log, e.what());
                 status = 1;

@@ -15,20 +15,20 @@ namespace {
 constexpr int kWeeksBeforeCurrent = gps::kWeekRollover - 1;
 constexpr int kSwitchedOff = -1;
 
-int currentGpsWeek() {
-    const auto today = std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now());
-    const auto days = static_cast<std::int64_t>(today.time_since_epoch().count());
-    return static_cast<int>((days - gps::kGpsEpochUnixDays) / 7);
-}
-
 std::uint16_t processMinimumWeek() {
     static const std::uint16_t minimum =
-        ApplyInitialWeekSetting(DerivedMinimumWeek(currentGpsWeek()),
+        ApplyInitialWeekSetting(DerivedMinimumWeek(CurrentGpsWeek()),
                                 platform::readUserText(kWeekSettingStore, kInitialWeekKey));
     return minimum;
 }
 
 }  // namespace
+
+int CurrentGpsWeek() {
+    const auto today = std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now());
+    const auto days = static_cast<std::int64_t>(today.time_since_epoch().count());
+    return static_cast<int>((days - gps::kGpsEpochUnixDays) / 7);
+}
 
 std::uint16_t DerivedMinimumWeek(int currentGpsWeek) {
     return static_cast<std::uint16_t>(

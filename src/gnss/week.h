@@ -28,6 +28,9 @@ inline constexpr int kMaxResolvedWeek = 8192;
 // A minimum week of 0 leaves receiver weeks as they are.
 inline constexpr std::uint16_t kResolutionOff = 0;
 
+// The GPS week of the system clock's date.
+int CurrentGpsWeek();
+
 // The minimum week for a given current GPS week.
 std::uint16_t DerivedMinimumWeek(int currentGpsWeek);
 

@@ -12,6 +12,8 @@
 
 #include "format/gps.h"
 #include "format/log_format.h"
+#include "rawlog/block_scanner.h"
+#include "rawlog/log_clock.h"
 #include "rinex/log_scanner.h"
 #include "rinex/navigation.h"
 #include "rinex/observation.h"
@@ -197,7 +199,7 @@ Summary convert(const fs::path& log, const Options& options, Progress& progress)
     Summary summary;
     summary.paths = outputPathsFor(log, options.outputDir, options.conversionTime.year);
     const std::vector<std::uint8_t> bytes = readWholeFile(log);
-    if (options.refuseWithoutReceiverBlocks && !BlockScanner(bytes).next()) {
+    if (options.refuseWithoutReceiverBlocks && !rawlog::BlockScanner(bytes).next()) {
         throw ConversionError(log.string() + " is not a receiver log: it holds no receiver block");
     }
 
@@ -209,9 +211,12 @@ Summary convert(const fs::path& log, const Options& options, Progress& progress)
     navigation.write(navigationHeader(options.header, options.conversionTime));
     navigation.flush();
 
-    EpochCalendar calendar(firstPosition(bytes));
+    const LocalDateTime& now = options.conversionTime;
+    EpochCalendar calendar(
+        rawlog::findReference(bytes, gps::gpsWeekOf({now.year, now.month, now.day})));
+    summary.dateSource = calendar.dateSource();
     ObservationWriter observation(options, calendar, bytes);
-    BlockScanner scanner(bytes);
+    rawlog::BlockScanner scanner(bytes);
     std::uint32_t blockCount = 1;
     std::string bodyText;
     std::string record;
@@ -228,7 +233,7 @@ Summary convert(const fs::path& log, const Options& options, Progress& progress)
             progress.percentDone(static_cast<int>(std::lround(
                 static_cast<double>(position) * 100.0 / static_cast<double>(bytes.size()))));
         }
-        if (!frame->checksumOk && needsChecksum(frame->id)) {
+        if (!rawlog::accepted(*frame)) {
             continue;
         }
         switch (static_cast<log::BlockId>(frame->id)) {

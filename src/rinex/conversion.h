@@ -92,6 +92,9 @@ struct Summary {
     std::uint64_t ephemerides = 0;
     std::optional<EpochTime> firstEpoch;
     std::optional<EpochTime> lastEpoch;
+    // Where the dates come from: position blocks, else the ephemerides' week; none when the log
+    // has neither, and its first epoch is dated 2000-01-01.
+    std::optional<rawlog::DateSource> dateSource;
     bool cancelled = false;
 };
 
@@ -101,8 +104,9 @@ class ConversionError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Converts `log`. Both output files are complete RINEX files also when cancelled.
-// Throws ConversionError; output written so far stays on disk.
+// Converts `log`; the 10-bit week of a log without position blocks is resolved in the 1024 weeks
+// that end at the week of the conversion time. Both output files are complete RINEX files also when
+// cancelled. Throws ConversionError; output written so far stays on disk.
 Summary convert(const std::filesystem::path& log, const Options& options, Progress& progress);
 
 }  // namespace zev::rinex

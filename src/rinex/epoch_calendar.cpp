@@ -8,7 +8,7 @@ namespace {
 
 constexpr double kHalfWeek = gps::kSecondsPerWeek / 2.0;
 constexpr std::int64_t kMinutesPerDay = 1440;
-// The date the first epoch gets when the log holds no position block at all.
+// The date the first epoch gets when the log has no dates.
 constexpr gps::Date kFallbackDate{2000, 1, 1};
 
 std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
@@ -18,27 +18,14 @@ std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
 
 }  // namespace
 
-bool plausibleTimeOfWeek(double timeOfWeek) {
-    return std::isfinite(timeOfWeek) && timeOfWeek > -gps::kSecondsPerWeek &&
-           timeOfWeek < 2.0 * gps::kSecondsPerWeek;
-}
-
-EpochCalendar::EpochCalendar(std::optional<WeekTime> firstPosition) : m_reference(firstPosition) {}
-
-std::optional<int> EpochCalendar::referenceWeek() const {
-    if (!m_reference) {
-        return std::nullopt;
-    }
-    return m_reference->week;
-}
-
-std::optional<gps::Date> EpochCalendar::positionDate() const {
-    if (!m_reference) {
+std::optional<gps::Date> EpochCalendar::referenceDate() const {
+    const auto reference = m_clock.reference();
+    if (!reference) {
         return std::nullopt;
     }
     const auto day =
-        static_cast<std::int64_t>(std::floor(m_reference->timeOfWeek / gps::kSecondsPerDay));
-    return gps::dateOfGpsDay(m_reference->week, day);
+        static_cast<std::int64_t>(std::floor(reference->timeOfWeek / gps::kSecondsPerDay));
+    return gps::dateOfGpsDay(reference->week, day);
 }
 
 EpochTime EpochCalendar::epochAt(double t) {
@@ -55,15 +42,8 @@ EpochTime EpochCalendar::epochAt(double t) {
     epoch.hour = static_cast<int>(minuteOfDay / 60);
     epoch.minute = static_cast<int>(minuteOfDay % 60);
     epoch.seconds = seconds;
-    if (m_reference) {
-        int week = m_reference->week;
-        const double offset = t - m_reference->timeOfWeek;
-        if (offset < -kHalfWeek) {
-            ++week;
-        } else if (offset > kHalfWeek) {
-            --week;
-        }
-        epoch.date = gps::dateOfGpsDay(week, dayOfWeek);
+    if (const auto week = m_clock.epochWeek(t)) {
+        epoch.date = gps::dateOfGpsDay(*week, dayOfWeek);
     } else {
         if (!m_fallbackDayShift) {
             m_fallbackDayShift =

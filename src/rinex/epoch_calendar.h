@@ -1,14 +1,13 @@
-// Calendar dates of the log's epochs. Measurement and ephemeris blocks carry only a time of week;
-// the week comes from the position blocks: the most recent one, or before the first one the
-// first one in the log. An epoch's week is the reference week moved by one when its time of week
-// lies more than half a week from the reference time, so dates stay right across midnight and
-// across the week boundary whatever the order of position and measurement blocks.
+// Calendar dates of the log's epochs by the week rules of rawlog/log_clock.h. A log with neither
+// position nor ephemeris blocks has no dates: its first epoch is dated 2000-01-01 and later
+// epochs count their days from it, following the time of week across the week boundary.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 
 #include "format/gps.h"
+#include "rawlog/log_clock.h"
 
 namespace zev::rinex {
 
@@ -20,34 +19,28 @@ struct EpochTime {
     double seconds = 0.0;
 };
 
-struct WeekTime {
-    int week = 0;
-    double timeOfWeek = 0.0;  // [s]
-};
-
-// Whether a time of week is usable for dating (finite and not absurdly far outside a week).
-bool plausibleTimeOfWeek(double timeOfWeek);
-
 class EpochCalendar {
   public:
-    // `firstPosition`: the week and time of the first position block in the log, if any.
-    explicit EpochCalendar(std::optional<WeekTime> firstPosition);
+    // `start`: the log's reference (rawlog::findReference), if it has one.
+    explicit EpochCalendar(std::optional<rawlog::LogReference> start) : m_clock(start) {}
 
-    void setPosition(WeekTime position) { m_reference = position; }
+    void setPosition(rawlog::WeekTime position) { m_clock.setPosition(position); }
 
     // The epoch at time of week `t` (plausible). The seconds are those of the minute; from 59.9 s
     // on the epoch is written as the next whole minute, so the written time is within 0.1 s of t.
     EpochTime epochAt(double t);
 
-    // The full week to resolve a 10-bit broadcast week against, when a position block is known.
-    std::optional<int> referenceWeek() const;
-    // The date of the reference position block, when one is known.
-    std::optional<gps::Date> positionDate() const;
+    // The full week of a toe broadcast with `week10`, when the log is dated.
+    std::optional<int> toeWeek(int week10, double toe) const {
+        return m_clock.toeWeek(week10, toe);
+    }
+    // Where the dates come from; none when the log has none.
+    std::optional<rawlog::DateSource> dateSource() const { return m_clock.source(); }
+    // The date of the reference time, when one is known.
+    std::optional<gps::Date> referenceDate() const;
 
   private:
-    std::optional<WeekTime> m_reference;
-    // Without any position block in the log the first epoch is dated 2000-01-01 and later epochs
-    // count their days from it, following the time of week across the week boundary.
+    rawlog::LogClock m_clock;
     std::optional<std::int64_t> m_fallbackDayShift;
     double m_fallbackLastTime = 0.0;  // [s], time of week of the previous epoch
 };

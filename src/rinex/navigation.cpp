@@ -6,6 +6,7 @@
 #include "format/gps.h"
 #include "format/le.h"
 #include "format/log_format.h"
+#include "rawlog/blocks.h"
 #include "rinex/rinex_text.h"
 
 namespace zev::rinex {
@@ -36,13 +37,6 @@ std::string navigationHeader(const HeaderTexts& texts, const LocalDateTime& conv
     text::appendProgramLine(header, texts.program, texts.runBy, conversionTime);
     text::finishHeaderLine(header, "END OF HEADER");
     return header;
-}
-
-int fullWeek(int week10, std::optional<int> referenceWeek) {
-    if (referenceWeek) {
-        return gps::nearestFullWeek(week10, *referenceWeek);
-    }
-    return week10 + gps::kWeekRollover;
 }
 
 std::string navigationRecord(int prn, const nav::Ephemeris& eph, int week) {
@@ -77,14 +71,14 @@ std::string navigationRecord(int prn, const nav::Ephemeris& eph, int week) {
 }
 
 bool appendEphemeris(Bytes block, const EpochCalendar& calendar, std::string& out) {
-    namespace eph = log::ephemeris;
-    if (block.size() < eph::kMinPayloadSize + log::kFrameOverhead) {
+    const auto decoded = rawlog::decodeEphemeris(block);
+    if (!decoded) {
         return false;
     }
-    const int prn = log::prnFromField(le::u8(block, eph::kPrn));
-    const nav::Ephemeris ephemeris = nav::decode(
-        nav::wordsFromGroups(block.subspan(eph::kWords, eph::kWordCount * eph::kWordBytes)));
-    out += navigationRecord(prn, ephemeris, fullWeek(ephemeris.week10, calendar.referenceWeek()));
+    const nav::Ephemeris& ephemeris = decoded->ephemeris;
+    const int week = calendar.toeWeek(ephemeris.week10, ephemeris.toe)
+                         .value_or(ephemeris.week10 + gps::kWeekRollover);
+    out += navigationRecord(decoded->prn, ephemeris, week);
     return true;
 }
 

@@ -15,15 +15,12 @@ namespace zev::rinex {
 
 std::string navigationHeader(const HeaderTexts& texts, const LocalDateTime& conversionTime);
 
-// The full week of a 10-bit broadcast week: the one nearest to `referenceWeek` (the week of the
-// log's position blocks), or the week of the second 1024-week era without a reference.
-int fullWeek(int week10, std::optional<int> referenceWeek);
-
 // One record for PRN `prn`, dated from its full week and toc.
 std::string navigationRecord(int prn, const nav::Ephemeris& ephemeris, int week);
 
-// Appends the record of an ephemeris block to `out`; blocks too short to hold the 24 words are
-// passed over. Returns whether a record was written.
+// Appends the record of an ephemeris block to `out`, with the full week of its toe by the week
+// rules (in a log without dates: the 10-bit week of transmission in the second 1024-week era);
+// blocks too short to hold the 24 words are passed over. Returns whether a record was written.
 bool appendEphemeris(Bytes block, const EpochCalendar& calendar, std::string& out);
 
 }  // namespace zev::rinex

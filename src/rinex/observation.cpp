@@ -17,7 +17,6 @@ namespace ev = log::event;
 namespace meas = log::measurements;
 namespace ident = log::identification;
 
-constexpr double kCarrierJump = 500000.0;  // [cycles]; a larger step is a counter wrap
 constexpr std::size_t kSatellitesPerEpochLine = 12;
 constexpr std::size_t kEpochContinuationIndent = 32;
 constexpr std::size_t kEventIndent = 28;
@@ -125,7 +124,7 @@ void ObservationWriter::identification(Bytes block) {
 }
 
 void ObservationWriter::position(Bytes block) {
-    const auto time = positionTime(block);
+    const auto time = rawlog::positionTime(block);
     if (!time) {
         return;
     }
@@ -218,13 +217,11 @@ void ObservationWriter::appendSegmentEnd(std::string& body) {
 }
 
 void ObservationWriter::measurements(Bytes block, std::string& body) {
-    if (payloadSize(block) < meas::kFixedPayloadSize) {
+    const auto decoded = rawlog::decodeMeasurements(block);
+    if (!decoded) {
         return;
     }
-    const double t = le::f64(block, meas::kReceiveTime);
-    if (!plausibleTimeOfWeek(t)) {
-        return;
-    }
+    const double t = decoded->receiveTime;
     ++m_epochs;
     ++m_epochsSincePointStart;
     if (m_options.baseStation && m_epochsSincePointStart == 1) {
@@ -237,48 +234,19 @@ void ObservationWriter::measurements(Bytes block, std::string& body) {
     }
     m_lastEpoch = epoch;
 
-    const std::size_t recordsInBlock =
-        (payloadSize(block) - meas::kFixedPayloadSize) / meas::kRecordSize;
-    const std::size_t count = std::min<std::size_t>(le::u8(block, meas::kCount), recordsInBlock);
-    appendEpoch(block, count, epoch, body);
-
-    const double fractionOfSecond = t - std::floor(t);
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::size_t record = meas::kRecords + meas::kRecordSize * i;
-        const int prn = log::prnFromField(le::u8(block, record + meas::kRecordPrn));
-        ++m_epochsPerPrn[static_cast<std::size_t>(prn)];
-
-        const std::uint32_t code = le::u32(block, record + meas::kRecordCodePhase);
-        double transit = fractionOfSecond - code / meas::kCodePhaseUnitsPerSecond;
-        if (transit < 0) {
-            transit += 1.0;
-        }
-        const double pseudorange = transit * gps::kSpeedOfLight;
-
-        const std::uint32_t carrier = le::u32(block, record + meas::kRecordCarrier);
-        const double raw = static_cast<double>(carrier >> meas::kCarrierCycleShift) +
-                           ((carrier & meas::kCarrierFractionMask) >> meas::kCarrierFractionShift) /
-                               meas::kCarrierFractionUnits;
-        CarrierState& state = m_carrier[static_cast<std::size_t>(prn)];
-        if (state.previousRaw != 0.0) {
-            if (raw > state.previousRaw + kCarrierJump) {
-                state.offset -= meas::kCarrierCounterModulus;
-            } else if (raw < state.previousRaw - kCarrierJump) {
-                state.offset += meas::kCarrierCounterModulus;
-            }
-        }
-        state.previousRaw = raw;
-
-        appendF(body, raw + state.offset, 14, 3);
+    appendEpoch(decoded->satellites, epoch, body);
+    for (const rawlog::SatelliteMeasurement& satellite : decoded->satellites) {
+        ++m_epochsPerPrn[static_cast<std::size_t>(satellite.prn)];
+        appendF(body, m_carrier.phase(satellite.prn, satellite.rawCarrier), 14, 3);
         body.push_back('0');  // loss of lock indicator
-        appendF(body, pseudorange, 15, 3);
+        appendF(body, satellite.pseudorange, 15, 3);
         body.append("           0.000");  // D1, not measured
         body.append(kLineEnd);
     }
 }
 
-void ObservationWriter::appendEpoch(Bytes block, std::size_t count, const EpochTime& epoch,
-                                    std::string& body) {
+void ObservationWriter::appendEpoch(std::span<const rawlog::SatelliteMeasurement> satellites,
+                                    const EpochTime& epoch, std::string& body) {
     body.push_back(' ');
     text::appendTwoDigits(body, epoch.date.year);
     appendI(body, epoch.date.month, 3);
@@ -288,14 +256,13 @@ void ObservationWriter::appendEpoch(Bytes block, std::size_t count, const EpochT
     body.push_back(' ');
     appendF(body, epoch.seconds, 10, 7);
     body.append("  0");
-    appendI(body, static_cast<long long>(count), 3);
-    for (std::size_t i = 0; i < count; ++i) {
+    appendI(body, static_cast<long long>(satellites.size()), 3);
+    for (std::size_t i = 0; i < satellites.size(); ++i) {
         if (i > 0 && i % kSatellitesPerEpochLine == 0) {
             body.append(kLineEnd);
             appendBlanks(body, kEpochContinuationIndent);
         }
-        const std::size_t record = meas::kRecords + meas::kRecordSize * i;
-        appendSatellite(body, log::prnFromField(le::u8(block, record + meas::kRecordPrn)));
+        appendSatellite(body, satellites[i].prn);
     }
     body.append(kLineEnd);
 }
@@ -374,7 +341,7 @@ std::string ObservationWriter::header(const LocalDateTime& now) const {
     EpochTime last;
     if (m_lastEpoch) {
         last = *m_lastEpoch;
-    } else if (const auto date = m_calendar.positionDate()) {
+    } else if (const auto date = m_calendar.referenceDate()) {
         last.date = *date;
     }
     appendTimeOfObs(h, last, "TIME OF LAST OBS");

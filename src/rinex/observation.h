@@ -8,16 +8,18 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 
+#include "rawlog/blocks.h"
 #include "rinex/conversion.h"
 #include "rinex/epoch_calendar.h"
 #include "rinex/log_scanner.h"
 
 namespace zev::rinex {
 
-inline constexpr int kMaxPrn = 32;
+using rawlog::kMaxPrn;
 
 // The receiver's reference ellipsoid, for the base station's coordinates.
 inline constexpr gnss::Ellipsoid kReceiverEllipsoid{6378137.0, 0.00669438131684};
@@ -47,16 +49,12 @@ class ObservationWriter {
     const std::optional<EpochTime>& lastEpoch() const { return m_lastEpoch; }
 
   private:
-    struct CarrierState {
-        double previousRaw = 0.0;  // [cycles], 0: none yet
-        double offset = 0.0;       // [cycles], whole wraps of the 20-bit counter
-    };
-
     bool validSiteStart(std::uint16_t featureNumber, std::size_t resumeOffset);
     void appendSiteStart(std::string& body, std::string_view markerName) const;
     void appendBaseStart(std::string& body) const;
     static void appendSegmentEnd(std::string& body);
-    void appendEpoch(Bytes block, std::size_t count, const EpochTime& epoch, std::string& body);
+    void appendEpoch(std::span<const rawlog::SatelliteMeasurement> satellites,
+                     const EpochTime& epoch, std::string& body);
 
     const Options& m_options;
     EpochCalendar& m_calendar;
@@ -67,7 +65,7 @@ class ObservationWriter {
     std::optional<double> m_antennaHeightMm;
     gnss::Vec3 m_position{};
 
-    std::array<CarrierState, kMaxPrn + 1> m_carrier{};
+    rawlog::CarrierTracker m_carrier;
     std::array<std::uint32_t, kMaxPrn + 1> m_epochsPerPrn{};
     std::uint64_t m_epochs = 0;
     std::uint32_t m_epochsSincePointStart = 0;

@@ -29,6 +29,13 @@ Options baseStationOptions() {
     return options;
 }
 
+// A raw-only log resolves its week in the 1024 weeks up to the conversion's: convert it later.
+Options convertedLaterOptions() {
+    Options options = testOptions();
+    options.conversionTime = {2026, 12, 12, 5, 6, 7};
+    return options;
+}
+
 Options rawMinimalOptions() {
     Options options = testOptions();
     options.rawOnly = true;
@@ -40,6 +47,7 @@ std::vector<GoldenCase> goldenCases() {
     return {{"site", "site.ZEV", testOptions()},
             {"site-base", "site.ZEV", baseStationOptions()},
             {"weekend", "weekend.ZEV", testOptions()},
+            {"rawonly", "rawonly.ZEV", convertedLaterOptions()},
             {"features", "features.ZEV", testOptions()},
             {"features-raw", "features.ZEV", rawMinimalOptions()}};
 }

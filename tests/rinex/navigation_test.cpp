@@ -77,9 +77,16 @@ TEST(Navigation, BroadcastWeekIsResolvedAgainstThePositionWeek) {
     positionLater.ephemeris(1, nav::encode(sampleEphemeris())).position(kWeek, 86400.0);
     EXPECT_EQ(weekOf(positionLater), "  .240000000000D+04");
 
-    LogBuilder noPosition;  // nothing to resolve against: the second 1024-week era
+    // Without positions: in the 1024 weeks that end at the conversion's week.
+    LogBuilder noPosition;
     noPosition.ephemeris(1, nav::encode(sampleEphemeris()));
-    EXPECT_EQ(weekOf(noPosition), "  .137600000000D+04");
+    EXPECT_EQ(weekOf(noPosition), "  .240000000000D+04");
+    Options later = testOptions();
+    later.conversionTime.year = 2046;  // week 3452: the window starts at week 2429
+    EXPECT_EQ(navRecords(convertLog(noPosition.bytes(), scratchDir(), later).navigation)
+                  .at(5)
+                  .substr(41, 19),
+              "  .342400000000D+04");
 }
 
 TEST(Navigation, RecordsAreNeitherMergedNorDroppedUnlessCorrupt) {

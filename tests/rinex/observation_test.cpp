@@ -92,6 +92,32 @@ TEST(Observation, DatesFollowMidnightAndTheWeekWhateverTheBlockOrder) {
     EXPECT_EQ(epochs, expected);
 }
 
+// A raw-only log dates its epochs from the ephemerides' week, resolved in the 1024 weeks that end
+// at the conversion's week, across midnight and the week's end as with position blocks.
+TEST(Observation, WithoutPositionsTheEphemerisWeekDatesTheEpochs) {
+    const auto sats = satellites(1);
+    constexpr double kSaturdayLate = 604799.0;
+    nav::Ephemeris eph;
+    eph.week10 = kWeek % 1024;
+    eph.toe = eph.toc = 0;  // Sunday's set, broadcast on Saturday with the old week
+    LogBuilder log;
+    log.measurements(kSaturdayLate - 10.0, sats)
+        .ephemeris(5, nav::encode(eph))
+        .measurements(kSaturdayLate, sats)
+        .measurements(0.5, sats)
+        .measurements(86400.0 + 1.0, sats);
+    const Converted converted = convertLog(log.bytes(), scratchDir());
+    const std::vector<std::string> expected = {
+        " 26  1 10 23 59 49.0000000", " 26  1 10 23 59 59.0000000", " 26  1 11  0  0  0.5000000",
+        " 26  1 12  0  0  1.0000000"};
+    EXPECT_EQ(epochLines(converted.observation), expected);
+    EXPECT_EQ(converted.summary.dateSource, rawlog::DateSource::Ephemerides);
+    const auto navigation = lines(converted.navigation);
+    ASSERT_EQ(navigation.size(), 3u + 8u);
+    EXPECT_EQ(navigation[3].substr(0, 22), " 5 26  1 11  0  0  0.0");
+    EXPECT_EQ(navigation[8].substr(41, 19), "  .240100000000D+04");
+}
+
 TEST(Observation, WithoutAnyPositionTheFirstEpochIsDatedFirstOfJanuary2000) {
     const auto sats = satellites(1);
     LogBuilder log;
@@ -100,6 +126,7 @@ TEST(Observation, WithoutAnyPositionTheFirstEpochIsDatedFirstOfJanuary2000) {
     const std::vector<std::string> expected = {" 00  1  1  1  0  0.0000000",
                                                " 00  1  2  0  0  0.0000000"};
     EXPECT_EQ(epochs, expected);
+    EXPECT_EQ(convertLog(log.bytes(), scratchDir()).summary.dateSource, std::nullopt);
 }
 
 TEST(Observation, CarrierCounterWrapsAreUndone) {

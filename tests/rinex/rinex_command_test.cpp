@@ -68,6 +68,25 @@ TEST(RinexCommand, RefusesWhatIsNotAReceiverLog) {
     EXPECT_TRUE(fs::is_empty(out));
 }
 
+TEST(RinexCommand, WarnsWhenTheDatesAreUnknown) {
+    const auto dir = zev::test::scratchDir();
+    LogBuilder undated;
+    undated.measurements(86400.0, satellites(2));
+    zev::test::writeBytes(dir / "UNDATED.ZEV", undated.bytes());
+    LogBuilder dated = undated;
+    dated.position(2400, 86400.0);
+    zev::test::writeBytes(dir / "DATED.ZEV", dated.bytes());
+    for (const char* name : {"UNDATED.ZEV", "DATED.ZEV"}) {
+        SCOPED_TRACE(name);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(runZevRinex({(dir / name).string()}), 0);
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err.find("dates are unknown") != std::string::npos,
+                  std::string(name) == "UNDATED.ZEV")
+            << err;
+    }
+}
+
 TEST(RinexCommand, BaseStationCoordinates) {
     const auto dir = zev::test::scratchDir();
     LogBuilder log;

@@ -91,7 +91,9 @@ TEST_P(Rtklib, EverySinglePointSolutionIsWithinTwoMetresOfTheTruth) {
     ASSERT_EQ(std::system(synth.c_str()), 0) << synth;
 
     Progress silent;
-    const Summary summary = convert(log, testOptions(), silent);
+    Options options = testOptions();
+    options.conversionTime = localNow();  // after the logs' dates, for the raw-only ones
+    const Summary summary = convert(log, options, silent);
     zev::test::writeText(dir / "spp.conf", "pos1-ionoopt       =off\npos1-tropopt       =off\n");
     const auto pos = dir / "solution.pos";
     const auto solve = "rnx2rtkp -k " + quoted(dir / "spp.conf") + " -p 0 -m 10 -sys G -e -o " +
@@ -130,7 +132,12 @@ INSTANTIATE_TEST_SUITE_P(
         // More than 12 satellites in an epoch, across midnight and the end of the GPS week.
         Scenario{"dense_week_end",
                  "--duration 300 --start '2026-03-14 23:58:00' --max-satellites 16 "
-                 "--elevation-mask 0 --seed 23"}),
+                 "--elevation-mask 0 --seed 23"},
+        // Raw data only: dated by the ephemerides' week, also across the week's end.
+        Scenario{"raw_only", "--duration 600 --seed 24 --raw-only"},
+        Scenario{"raw_only_week_end",
+                 "--duration 1800 --interval 5 --start '2026-03-14 23:45:00' --seed 25 "
+                 "--raw-only"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

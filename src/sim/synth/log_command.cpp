@@ -181,6 +181,8 @@ void addLogCommand(CLI::App& app, int& status) {
                     "Fraction of blocks with a spoiled check word")
         ->capture_default_str();
     cmd->add_flag("--truncate", o.faults.truncateLast, "Cut the last block in half");
+    cmd->add_flag("--raw-only", o.rawOnly,
+                  "Recording type raw data only: no position blocks, content flags 1");
     cmd->callback([args, &status] {
         try {
             runLogCommand(*args);

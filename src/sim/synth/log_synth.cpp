@@ -186,7 +186,7 @@ class LogSynthesizer {
     }
 
     LogSummary run(EpochObserver* observer) {
-        m_sink.put(identificationBlock(m_options.identification, m_options.interval,
+        m_sink.put(identificationBlock(identification(), m_options.interval,
                                        m_options.identificationCheck));
         const auto epochCount = std::max<std::uint64_t>(
             1, static_cast<std::uint64_t>(std::floor(m_options.duration / m_options.interval)));
@@ -209,8 +209,17 @@ class LogSynthesizer {
     }
 
   private:
+    // A raw-only receiver says so in its content flags.
+    Identification identification() const {
+        Identification id = m_options.identification;
+        if (m_options.rawOnly) {
+            id.contentFlags = log::identification::kContentRaw;
+        }
+        return id;
+    }
+
     // Time, receiver clock and position of the epoch `elapsed` seconds after the first, and the
-    // ephemerides of its two-hour slot.
+    // ephemerides broadcast in its two-hour slot.
     void startEpoch(double elapsed) {
         const double time = m_start + elapsed;  // [s] since the start week began
         const auto weeksIn = static_cast<int>(std::floor(time / gps::kSecondsPerWeek));
@@ -287,8 +296,7 @@ class LogSynthesizer {
             const nav::Ephemeris& eph = m_ephemerides[c.index];
             if (!m_ephemerisWritten[c.index]) {
                 m_sink.put(ephemerisBlock(prn, nav::encode(eph)));
-                // A slot never spans two weeks, so the toe's week is the epoch's.
-                m_summary.ephemerides.push_back({prn, m_truth.week, eph});
+                m_summary.ephemerides.push_back({prn, m_constellation.toeWeek(m_slot), eph});
                 m_ephemerisWritten[c.index] = true;
             }
             const SatelliteSignal signal =
@@ -313,8 +321,21 @@ class LogSynthesizer {
         }
     }
 
-    // Position (the receiver's own solution, metres off the truth), channels, measurements.
+    // Position (the receiver's own solution, metres off the truth; not recorded by a raw-only
+    // receiver), channels, measurements.
     void writeEpochBlocks() {
+        if (!m_options.rawOnly) {
+            writePositionBlock();
+        }
+        std::vector<int> used;
+        for (const MeasurementRecord& r : m_records) {
+            used.push_back(r.prn);
+        }
+        m_sink.put(channelStatusBlock(used));
+        m_sink.put(measurementBlock(m_truth.receiveTime, m_records));
+    }
+
+    void writePositionBlock() {
         PositionFix fix;
         fix.timeOfWeek = m_truth.timeOfWeek;
         fix.week = m_truth.week;
@@ -325,12 +346,6 @@ class LogSynthesizer {
         fix.verticalPrecision = static_cast<float>(2.5 + 0.5 * std::fabs(m_fixNoise.normal()));
         fix.solutionMode = solutionMode(m_records.size());
         m_sink.put(positionBlock(fix));
-        std::vector<int> used;
-        for (const MeasurementRecord& r : m_records) {
-            used.push_back(r.prn);
-        }
-        m_sink.put(channelStatusBlock(used));
-        m_sink.put(measurementBlock(m_truth.receiveTime, m_records));
     }
 
     const LogOptions& m_options;

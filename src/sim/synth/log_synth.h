@@ -48,6 +48,9 @@ struct LogOptions {
     // The converter library accepts block 12 only with a zero check word, the RINEX library only
     // with the byte sum. Zero is what the receiver writes.
     log::CheckWord identificationCheck = log::CheckWord::Zero;
+    // Recording type "raw data only": measurement and ephemeris blocks, no position blocks, and
+    // content flags saying so.
+    bool rawOnly = false;
     Scenario scenario;
     FaultOptions faults;
 };
@@ -77,7 +80,7 @@ struct EpochTruth {
 
 struct EphemerisTruth {
     int prn = 0;
-    int week = 0;              // full GPS week of toe
+    int week = 0;              // full GPS week of toe (week10 is the week of transmission)
     nav::Ephemeris ephemeris;  // as broadcast (quantised)
 };
 

@@ -110,16 +110,21 @@ Constellation::Constellation(int satelliteCount, std::uint64_t seed, int startWe
     }
 }
 
+int Constellation::toeWeek(std::int64_t slot) const {
+    return m_startWeek + static_cast<int>((slot + 1) * kEphemerisPeriod / gps::kSecondsPerWeek);
+}
+
 nav::Ephemeris Constellation::broadcast(std::size_t index, std::int64_t slot) const {
     const Orbit& o = m_orbits.at(index);
-    const double reference = static_cast<double>(slot) * kEphemerisPeriod;  // [s] since time 0
-    const std::int64_t weeksIn = slot * kEphemerisPeriod / gps::kSecondsPerWeek;
-    const double toe = static_cast<double>(slot * kEphemerisPeriod % gps::kSecondsPerWeek);
+    const std::int64_t toeSince = (slot + 1) * kEphemerisPeriod;  // [s] since time 0
+    const auto reference = static_cast<double>(toeSince);
+    const std::int64_t weeksInAtTransmission = slot * kEphemerisPeriod / gps::kSecondsPerWeek;
+    const double toe = static_cast<double>(toeSince % gps::kSecondsPerWeek);
     const double a = o.sqrtA * o.sqrtA;
     const double n = std::sqrt(gps::kEarthGM / (a * a * a)) + o.deltaN;
 
     nav::Ephemeris eph;
-    eph.week10 = static_cast<int>((m_startWeek + weeksIn) % gps::kWeekRollover);
+    eph.week10 = static_cast<int>((m_startWeek + weeksInAtTransmission) % gps::kWeekRollover);
     eph.iode = static_cast<int>((o.iodeBase + slot) % 256);
     eph.iodc = eph.iode;
     eph.toe = toe;

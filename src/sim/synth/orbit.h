@@ -25,9 +25,9 @@ struct SatelliteState {
 SatelliteState satelliteAt(const nav::Ephemeris& eph, double timeOfWeek);
 
 // A seeded constellation of 24 to 31 satellites in six planes. Each satellite follows one
-// continuous orbit; the ephemeris of each two-hour slot describes it from that slot's toe and is
-// quantised to the broadcast field widths, so positions computed from it are what a reader of
-// the navigation message computes.
+// continuous orbit; the ephemeris broadcast in each two-hour slot describes it from the toe at the
+// end of the slot and is quantised to the broadcast field widths, so positions computed from it are
+// what a reader of the navigation message computes.
 class Constellation {
   public:
     // `startWeek` is the full GPS week that time 0 of the slots begins.
@@ -35,9 +35,13 @@ class Constellation {
 
     const std::vector<int>& prns() const { return m_prns; }
 
-    // The quantised broadcast ephemeris of satellite `index` (into prns()) for `slot`, the
-    // two-hour period starting at slot x 7200 s after the start week began.
+    // The quantised ephemeris that satellite `index` (into prns()) broadcasts during `slot`, the
+    // two-hour period starting at slot x 7200 s after the start week began: its toe and toc lie
+    // at the end of the slot, its week is the week of transmission (that of the slot's start).
     nav::Ephemeris broadcast(std::size_t index, std::int64_t slot) const;
+
+    // The full week of the toe of that ephemeris.
+    int toeWeek(std::int64_t slot) const;
 
   private:
     struct Orbit {

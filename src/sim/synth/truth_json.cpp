@@ -42,6 +42,7 @@ json optionsJson(const LogOptions& o) {
         {"maxSatellites", o.maxSatellites},
         {"elevationMask", o.elevationMask},
         {"pseudorangeNoise", o.pseudorangeNoise},
+        {"rawOnly", o.rawOnly},
         {"identificationCheck", o.identificationCheck == log::CheckWord::Zero ? "zero" : "sum"},
         {"serialNumber", id.serialNumber},
         {"antennaType", id.antennaType},

@@ -10,6 +10,9 @@ bin=${1:-../../../build/bin}
 # More than 12 satellites per epoch, across midnight and the end of the GPS week.
 "$bin"/zevsim log --duration 40 --start "2026-03-14 23:59:40" --max-satellites 16 \
   --elevation-mask 0 --seed 12 --id-check sum weekend.ZEV
+# The same without position blocks, as a receiver recording raw data only writes it.
+"$bin"/zevsim log --duration 40 --start "2026-03-14 23:59:40" --max-satellites 16 \
+  --elevation-mask 0 --seed 12 --id-check sum --raw-only rawonly.ZEV
 # Walking with features, noise bytes, spoiled check words and a cut-off last block.
 "$bin"/zevsim log --duration 60 --seed 13 --scenario features --noise-bytes 0.05 --corrupt 0.05 \
   --truncate --motion walk features.ZEV

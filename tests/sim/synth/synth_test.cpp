@@ -126,20 +126,29 @@ TEST(SynthOrbit, UserAlgorithmMatchesAnIndependentReference) {
               1e-3);
 }
 
-TEST(SynthOrbit, RadiusAndContinuityAcrossEphemerisSlots) {
+// Satellites broadcast a data set from two hours before its toe with the week of transmission:
+// the set of Sunday 00:00 goes out on Saturday from 22:00 still with the old week.
+TEST(SynthOrbit, RadiusAndContinuityAcrossTheWeekEnd) {
     const Constellation constellation(31, 7, 2409);
     ASSERT_EQ(constellation.prns().size(), 31u);
+    const std::int64_t lastSlot = 83;  // Saturday 22:00 to 24:00 of week 2409
+    EXPECT_EQ(constellation.toeWeek(lastSlot - 1), 2409);
+    EXPECT_EQ(constellation.toeWeek(lastSlot), 2410);
     for (std::size_t i = 0; i < constellation.prns().size(); ++i) {
         SCOPED_TRACE(constellation.prns()[i]);
-        const std::int64_t slot = 83;  // the last slot of the week: the next one starts week 2410
-        const nav::Ephemeris before = constellation.broadcast(i, slot);
-        const nav::Ephemeris after = constellation.broadcast(i, slot + 1);
+        const nav::Ephemeris before = constellation.broadcast(i, lastSlot - 1);
+        const nav::Ephemeris after = constellation.broadcast(i, lastSlot);
         EXPECT_NE(before.iode, after.iode);
+        EXPECT_EQ(before.toe, gps::kSecondsPerWeek - 7200.0);
         EXPECT_EQ(after.toe, 0.0);
-        EXPECT_EQ(after.week10, (before.week10 + 1) % 1024);
-        // The boundary instant seen through both ephemerides: the same orbit to the quantisation.
-        const SatelliteState a = satelliteAt(before, gps::kSecondsPerWeek);
-        const SatelliteState b = satelliteAt(after, 0.0);
+        EXPECT_EQ(after.toc, 0.0);
+        EXPECT_EQ(before.week10, 2409 % 1024);
+        EXPECT_EQ(after.week10, 2409 % 1024);
+        EXPECT_EQ(constellation.broadcast(i, lastSlot + 1).week10, 2410 % 1024);
+        // The hand-over instant seen through both ephemerides: the same orbit to the quantisation.
+        const double handOver = gps::kSecondsPerWeek - 7200.0;
+        const SatelliteState a = satelliteAt(before, handOver);
+        const SatelliteState b = satelliteAt(after, handOver);
         EXPECT_NEAR(norm(a.position), 26'560e3, 600e3);
         EXPECT_LT(distance(a.position, b.position), 0.5);
         EXPECT_NEAR(a.clock, b.clock, 2e-9);
@@ -178,6 +187,44 @@ TEST(SynthLog, BlocksOfAnEpochAndTheIdentification) {
               static_cast<long>(zero.epochs[0].satellites.size()));
     EXPECT_EQ(std::vector<std::uint8_t>(ids.end() - 3, ids.end()),
               (std::vector<std::uint8_t>{21, 33, 23}));
+
+    // A raw-only receiver records no positions and says so in its content flags.
+    options.rawOnly = true;
+    const Bytes rawOnlyLog = synthesize(options).bytes;
+    const auto rawOnly = splitBlocks(rawOnlyLog);
+    EXPECT_EQ(le::u8(rawOnly[0].bytes, log::identification::kContentFlags),
+              log::identification::kContentRaw);
+    const auto countOf = [&](std::uint8_t id) {
+        return std::count_if(rawOnly.begin(), rawOnly.end(),
+                             [id](const RawBlock& b) { return b.id == id; });
+    };
+    EXPECT_EQ(countOf(21), 0);
+    EXPECT_EQ(countOf(23), 5);
+    EXPECT_EQ(countOf(22), static_cast<long>(zero.epochs[0].satellites.size()));
+}
+
+// Across the week's end the sets of Sunday 00:00 are logged on Saturday with the old week; the
+// truth gives the week of their toe.
+TEST(SynthLog, EphemeridesAcrossTheWeekEndCarryTheWeekOfTransmission) {
+    LogOptions options = shortLog(3 * 3600);
+    options.interval = 60;
+    options.startDate = {2026, 3, 14};  // a Saturday of week 2409
+    options.startSecond = 22 * 3600 + 30 * 60;
+    const Synthesized run = synthesize(options);
+    int sundaySets = 0;
+    for (const EphemerisTruth& e : run.summary.ephemerides) {
+        SCOPED_TRACE(e.prn);
+        if (e.ephemeris.toe == 0.0) {
+            ++sundaySets;
+            EXPECT_EQ(e.week, 2410);
+            EXPECT_EQ(e.ephemeris.week10, 2409 % 1024);
+        } else {
+            EXPECT_EQ(e.week, 2410);
+            EXPECT_EQ(e.ephemeris.week10, 2410 % 1024);
+            EXPECT_EQ(e.ephemeris.toe, 7200.0);
+        }
+    }
+    EXPECT_GT(sundaySets, 4);
 }
 
 // The written fields give back the truth through the RINEX rules, the satellites respect the
