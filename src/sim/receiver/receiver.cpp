@@ -235,6 +235,11 @@ void SimulatedReceiver::setFaults(const FaultOptions& faults) {
     m_newFaults = faults;
 }
 
+void SimulatedReceiver::replaceParameters(const ParameterRecord& record) {
+    std::lock_guard lock(m_faultsMutex);
+    m_newParameters = record;
+}
+
 void SimulatedReceiver::serve(const std::atomic<bool>& stop) {
     while (!stop) {
         const auto start = receive(kIdleWait, stop);
@@ -256,11 +261,17 @@ void SimulatedReceiver::serve(const std::atomic<bool>& stop) {
 
 void SimulatedReceiver::handleFrame(std::uint8_t letter, std::uint16_t argument,
                                     const std::atomic<bool>& stop) {
-    if (std::lock_guard lock(m_faultsMutex); m_newFaults) {
-        m_options.faults = *std::exchange(m_newFaults, std::nullopt);
-        m_random.seed(m_options.faults.seed);
-        m_faultsInjected = 0;
-        m_statusRequests = 0;
+    if (std::lock_guard lock(m_faultsMutex); m_newFaults || m_newParameters) {
+        if (m_newFaults) {
+            m_options.faults = *std::exchange(m_newFaults, std::nullopt);
+            m_random.seed(m_options.faults.seed);
+            m_faultsInjected = 0;
+            m_statusRequests = 0;
+            m_recordWrites = 0;
+        }
+        if (m_newParameters) {
+            m_parameters = *std::exchange(m_newParameters, std::nullopt);
+        }
     }
     const std::string frame = describeFrame(letter, argument);
     const FaultOptions& faults = m_options.faults;
@@ -372,7 +383,11 @@ void SimulatedReceiver::receiveRecord(const std::atomic<bool>& stop) {
         record[i] =
             drawFault(m_options.faults.flipRate) ? static_cast<std::uint8_t>(*byte ^ 0x01) : *byte;
     }
-    send(faulted(checksumBytes(record)), stop);
+    auto checksum = checksumBytes(record);
+    if (++m_recordWrites <= m_options.faults.wrongRecordChecksums) {
+        checksum[0] ^= 0x01;
+    }
+    send(faulted(checksum), stop);
     m_pendingRecord = record;
 }
 

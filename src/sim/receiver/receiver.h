@@ -35,6 +35,7 @@ struct FaultOptions {
     double silenceRate = 0;        // per frame: no echo and no answer
     unsigned limit = 0;            // at most this many of the faults above in all; 0 for no limit
     unsigned notReadyReplies = 0;  // the first status requests are answered "not ready"
+    unsigned wrongRecordChecksums = 0;  // the first record writes get a wrong checksum back
 };
 
 struct ReceiverOptions {
@@ -68,6 +69,10 @@ class SimulatedReceiver {
     // (thread-safe: tests connect cleanly, then turn faults on).
     void setFaults(const FaultOptions& faults);
 
+    // Replaces the parameter record from the next frame on, as if the receiver had been
+    // swapped or set up by hand (thread-safe).
+    void replaceParameters(const ParameterRecord& record);
+
     // Answers the utility until `stop` is set.
     void serve(const std::atomic<bool>& stop);
 
@@ -98,6 +103,7 @@ class SimulatedReceiver {
     std::mt19937 m_random;
     unsigned m_faultsInjected = 0;
     unsigned m_statusRequests = 0;
+    unsigned m_recordWrites = 0;
 
     std::vector<std::uint8_t> m_memory;  // memorySize x 528 bytes
     std::uint16_t m_nextFreeBlock = link::kFirstStorageBlock;
@@ -113,6 +119,7 @@ class SimulatedReceiver {
 
     std::mutex m_faultsMutex;
     std::optional<FaultOptions> m_newFaults;
+    std::optional<ParameterRecord> m_newParameters;
 
     mutable std::mutex m_transcriptMutex;
     std::vector<std::uint8_t> m_received;

@@ -118,6 +118,10 @@ void addReceiverCommand(CLI::App& app, int& status) {
         ->add_option("--not-ready", faults.notReadyReplies,
                      "Answers the first status requests with \"not ready\"")
         ->capture_default_str();
+    command
+        ->add_option("--wrong-record-checksums", faults.wrongRecordChecksums,
+                     "Answers the first parameter-record writes with a wrong checksum")
+        ->capture_default_str();
     command->callback([arguments, &status] {
         try {
             status = runReceiver(*arguments);

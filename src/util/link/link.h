@@ -72,6 +72,9 @@ class Link {
     void endConnection(bool sendEnd);
     // The user's Exit: K when connected, then the abort flag; no failure report.
     void Exit();
+    // Ends the connection at the caller's request, without K or a message: the caller has
+    // reported why itself.
+    void raiseAbort() { m_aborted = true; }
 
     bool aborted() const { return m_aborted; }
     std::uint8_t firmwareVersion() const { return m_firmwareVersion; }

@@ -1,5 +1,6 @@
 // util: the desktop companion of the ZEV receivers. Creates its windows once, in a fixed order,
 // shows the main window maximised and runs until the main window closes.
+#include "util/parameters/parameters_window.h"
 #include "util/shell/about_box.h"
 #include "util/shell/directory_chooser.h"
 #include "util/shell/main_window.h"
@@ -19,9 +20,12 @@ int main(int argc, char* argv[]) {
     auto* about = new zev::util::TFSobre(&mainWindow);
     // Lent to the download window, which opens it when its directory does not exist.
     new zev::util::TFDiretorio(&mainWindow);
+    auto* parametersWindow = new zev::util::TFParametros(&mainWindow);
     auto* serialDialog = new zev::util::TFSerial(&mainWindow);
 
     mainWindow.setCommand(TFMain::Entry::About, [about] { about->exec(); });
+    mainWindow.setCommand(TFMain::Entry::Parameters,
+                          [parametersWindow] { parametersWindow->exec(); });
     mainWindow.setCommand(TFMain::Entry::SerialSettings, [serialDialog] { serialDialog->exec(); });
     mainWindow.showMaximized();
     return application.exec();
