@@ -43,9 +43,11 @@ unsigned numberIn(const QLineEdit* field) {
     return field->text().toUInt();
 }
 
-// The digits of a field, without its decimal point.
+// The number of a masked field: its digits without the decimal point, a position left blank
+// counting as 0.
 double digitsIn(const QLineEdit* field) {
-    QString digits = field->text();
+    QString digits = field->displayText();
+    digits.replace(QLatin1Char(' '), QLatin1Char('0'));
     digits.remove(QRegularExpression(QStringLiteral("[^0-9]")));
     return digits.toDouble();
 }
@@ -537,7 +539,7 @@ params::Fields TFParametros::gathered(params::Fields f) const {
     f.baseLongitude =
         digitsIn(m_ui->dcLongitude) * (m_ui->ddHemisferioLong->currentIndex() == 1 ? -1 : 1);
     f.baseAltitude = digitsIn(m_ui->deAltitude);
-    f.averagingMinutes = digitsIn(m_ui->dhTempoMedia);
+    f.averagingMinutes = numberIn(m_ui->dhTempoMedia);
     f.generateRtcm = m_ui->dkGerarRtcm->isChecked();
     f.baseAutomatic = m_ui->dfAutomatica->isChecked();
     return f;

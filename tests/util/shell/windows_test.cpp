@@ -7,6 +7,7 @@
 #include "util/shell/serial_dialog.h"
 #include "util/shell/settings.h"
 #include "util/shell/splash.h"
+#include "util/shell/window_test_helpers.h"
 
 #include <gtest/gtest.h>
 
@@ -36,17 +37,6 @@ using test::writeRaw;
 
 const QString kCaption = QStringLiteral("Utilitário Norvath - ZEV");
 
-template <typename T>
-T* findByText(const QWidget* window, const QString& text) {
-    for (T* widget : window->findChildren<T*>()) {
-        if (widget->text() == text) {
-            return widget;
-        }
-    }
-    ADD_FAILURE() << "no widget with the text " << text.toStdString();
-    return nullptr;
-}
-
 QAction* menuEntry(const QMainWindow& window, const QString& menu, const QString& entry) {
     for (QAction* top : window.menuBar()->actions()) {
         if (top->text() == menu) {
@@ -59,20 +49,6 @@ QAction* menuEntry(const QMainWindow& window, const QString& menu, const QString
     }
     ADD_FAILURE() << "no entry " << entry.toStdString();
     return nullptr;
-}
-
-// Acts on the next modal dialog of type T once it is shown; the caller then opens it.
-template <typename T>
-void whenModalShows(std::function<void(T*)> act) {
-    auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, [poll, act] {
-        if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            poll->deleteLater();
-            poll->stop();
-            act(dialog);
-        }
-    });
-    poll->start(10);
 }
 
 class WindowsTest : public ::testing::Test {
