@@ -7,7 +7,7 @@
 
 #include "format/le.h"
 #include "format/log_format.h"
-#include "util/link/protocol.h"
+#include "format/link_protocol.h"
 
 namespace zev::util::parameters {
 
