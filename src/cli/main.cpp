@@ -4,11 +4,13 @@
 #include "cli/command.h"
 
 int main(int argc, char** argv) {
-    CLI::App app{"ZEV receiver logs: inspection, conversion to RINEX 2 and download"};
+    CLI::App app{
+        "ZEV receiver logs: inspection, conversion to RINEX 2 and download; receiver parameters"};
     app.require_subcommand(1);
     int status = 0;
     zev::cli::addInfoCommand(app, status);
     zev::cli::addRinexCommand(app, status);
+    zev::cli::addParamsCommand(app, status);
     CLI11_PARSE(app, argc, argv);
     return status;
 }
