@@ -286,9 +286,10 @@ void TFParametros::displayInformation(const params::Fields& f) {
 }
 
 void TFParametros::displayDictionary(const params::Fields& f) {
+    // At the interval of these fields, which may be one the window offers no choice for.
     const auto showDuration = [&](QLineEdit* field, QLabel* label, std::uint16_t epochs) {
         field->setText(
-            fromRecord(params::durationDigits(params::shownDuration(epochs, chosenInterval()))));
+            fromRecord(params::durationDigits(params::shownDuration(epochs, f.interval))));
         label->setText(QString::number(epochs));
     };
     m_ui->caPrefixoCurto->setText(fromRecord(f.shortPressPrefix));

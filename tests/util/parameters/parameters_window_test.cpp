@@ -200,11 +200,12 @@ TEST_F(ParametersWindowTest, IntervalOutsideTheChoicesSelectsNoneAndWritesOne) {
     record[layout::kInterval] = 7;
     ASSERT_TRUE(open(200, record));
     EXPECT_EQ(child<QComboBox>("aiIntervalo")->currentIndex(), -1);
+    EXPECT_EQ(text("cbDuracaoCurto"), "000028") << "4 epochs of the record's 7 s";
     tabs()->setCurrentIndex(Information);
     button("feAplicar")->click();
     const Record saved = closeAndSaved();
     EXPECT_EQ(saved[layout::kInterval], 1);
-    EXPECT_EQ(le::u16(saved, layout::kShortPressEpochs), 4) << "4 epochs, now of a second each";
+    EXPECT_EQ(le::u16(saved, layout::kShortPressEpochs), 28) << "the same 28 s, at 1 s";
 }
 
 TEST_F(ParametersWindowTest, ApplyWritesTheEditedFieldsAndKeepsTheRest) {
