@@ -148,6 +148,11 @@ Key choice(std::string_view name, Availability availability, T Fields::*member,
     return {name, availability, show, set};
 }
 
+template <typename T>
+Key readOnly(std::string_view name, T Fields::*member) {
+    return {name, Availability::Always, [member](const Fields& f) { return json(f.*member); }, {}};
+}
+
 // Texts of letters and digits only, as the window's text fields accept them.
 Key text(std::string_view name, Availability availability, std::string Fields::*member,
          std::size_t length) {
@@ -224,7 +229,7 @@ std::vector<Key> keys() {
     const std::vector<Choice<PointKind>> kinds{
         {"marker", PointKind::Marco}, {"point", PointKind::Ponto}, {"none", PointKind::None}};
     return {
-        {"serial_number", A::Always, [](const Fields& f) { return json(f.serialNumber); }, {}},
+        readOnly("serial_number", &Fields::serialNumber),
         {"interval", A::Always, [](const Fields& f) { return json(f.interval); },
          [](Edit& e, const std::string& value) -> std::string {
              const auto seconds = wholeNumber(value, 0, 255);
@@ -262,17 +267,11 @@ std::vector<Key> keys() {
         flag("general_sound", A::Always, &Fields::generalSound),
         text("short_press_prefix", A::FeatureGroups, &Fields::shortPressPrefix, kPrefixLength),
         duration("short_press_duration", &Fields::shortPressEpochs, &Edit::shortPressSeconds),
-        {"short_press_epochs",
-         A::Always,
-         [](const Fields& f) { return json(f.shortPressEpochs); },
-         {}},
+        readOnly("short_press_epochs", &Fields::shortPressEpochs),
         choice("short_press_point", A::FeatureGroups, &Fields::shortPressKind, kinds),
         text("long_press_prefix", A::Always, &Fields::longPressPrefix, kPrefixLength),
         duration("long_press_duration", &Fields::longPressEpochs, &Edit::longPressSeconds),
-        {"long_press_epochs",
-         A::Always,
-         [](const Fields& f) { return json(f.longPressEpochs); },
-         {}},
+        readOnly("long_press_epochs", &Fields::longPressEpochs),
         choice("long_press_point", A::FeatureGroups, &Fields::longPressKind, kinds),
         flag("automatic_collection", A::Always, &Fields::automaticCollection),
         text("line_prefix", A::FeatureGroups, &Fields::linePrefix, kPrefixLength),

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/command.h"
+#include "command_run.h"
 #include "format/le.h"
 #include "format/log_format.h"
 #include "test_support.h"
@@ -37,22 +38,8 @@ Bytes pointStart() {
     return layout::frameBlock(14, payload, layout::CheckWord::Zero);
 }
 
-struct InfoRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-InfoRun runInfo(std::vector<std::string> args) {
-    CLI::App app;
-    int status = 0;
-    zev::cli::addInfoCommand(app, status);
-    args.insert(args.begin(), "info");
-    std::reverse(args.begin(), args.end());  // CLI11 takes the arguments in reverse order
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    app.parse(args);
-    return {status, testing::internal::GetCapturedStdout(), testing::internal::GetCapturedStderr()};
+zev::cli::test::CommandRun runInfo(std::vector<std::string> args) {
+    return zev::cli::test::runCommand(zev::cli::addInfoCommand, "info", std::move(args));
 }
 
 TEST(Info, ReportsEveryLogAndFailsForTheBadOnes) {
@@ -67,8 +54,8 @@ TEST(Info, ReportsEveryLogAndFailsForTheBadOnes) {
     zev::test::writeBytes(dir / "GOOD.ZEV", log);
     zev::test::writeText(dir / "notes.txt", "not a log at all\n");
 
-    const InfoRun run = runInfo({(dir / "missing.ZEV").string(), (dir / "GOOD.ZEV").string(),
-                                 (dir / "notes.txt").string(), "--json"});
+    const auto run = runInfo({(dir / "missing.ZEV").string(), (dir / "GOOD.ZEV").string(),
+                              (dir / "notes.txt").string(), "--json"});
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("missing.ZEV: no such file"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("notes.txt: not a receiver log"), std::string::npos) << run.err;
@@ -96,7 +83,7 @@ TEST(Info, TextReportShowsTheCalendarSpan) {
         log.insert(log.end(), b.begin(), b.end());
     }
     zev::test::writeBytes(dir / "A.ZEV", log);
-    const InfoRun run = runInfo({(dir / "A.ZEV").string()});
+    const auto run = runInfo({(dir / "A.ZEV").string()});
     EXPECT_EQ(run.status, 0) << run.err;
     // Week 2410 starts on Sunday 2026-03-15; 36000 s is 10:00.
     EXPECT_NE(run.out.find("(3600 s, 2026-03-15 10:00:00 to 2026-03-15 11:00:00 GPS)"),

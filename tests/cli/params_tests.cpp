@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/command.h"
+#include "command_run.h"
 #include "format/le.h"
 #include "format/parameter_layout.h"
 #include "sim/receiver/running_receiver.h"
@@ -15,22 +16,8 @@ namespace {
 namespace layout = zev::parameter_layout;
 using Bytes = std::vector<std::uint8_t>;
 
-struct ParamsRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-ParamsRun runParams(std::vector<std::string> args) {
-    CLI::App app;
-    int status = 0;
-    zev::cli::addParamsCommand(app, status);
-    args.insert(args.begin(), "params");
-    std::reverse(args.begin(), args.end());  // CLI11 takes the arguments in reverse order
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    app.parse(args);
-    return {status, testing::internal::GetCapturedStdout(), testing::internal::GetCapturedStderr()};
+zev::cli::test::CommandRun runParams(std::vector<std::string> args) {
+    return zev::cli::test::runCommand(zev::cli::addParamsCommand, "params", std::move(args));
 }
 
 class ParamsTest : public ::testing::Test {
@@ -57,7 +44,7 @@ class ParamsTest : public ::testing::Test {
 
 TEST_F(ParamsTest, ShowPrintsTheIdentityAndEveryField) {
     start(120);
-    const ParamsRun run = runParams({"show", "--port", device(), "--json"});
+    const auto run = runParams({"show", "--port", device(), "--json"});
     ASSERT_EQ(run.status, 0) << run.err;
     const auto shown = nlohmann::json::parse(run.out);
     EXPECT_EQ(shown["receiver"]["model"], "ZEV-1e");
@@ -75,7 +62,7 @@ TEST_F(ParamsTest, ShowPrintsTheIdentityAndEveryField) {
     EXPECT_EQ(p["generate_rtcm"], false);
     EXPECT_EQ(p["averaging_time"], 15);
 
-    const ParamsRun text = runParams({"show", "--port", device()});
+    const auto text = runParams({"show", "--port", device()});
     EXPECT_NE(text.out.find("receiver ZEV-1e, firmware 1.20"), std::string::npos);
     EXPECT_NE(text.out.find("  long_press_prefix      Estatico\n"), std::string::npos);
     receiver->stop();
@@ -85,7 +72,7 @@ TEST_F(ParamsTest, ShowPrintsTheIdentityAndEveryField) {
 
 TEST_F(ParamsTest, SetWritesTheNamedFieldsWithTheWindowsRules) {
     start(120);
-    const ParamsRun run =
+    const auto run =
         runParams({"set", "--port", device(), "interval=30", "operator=Ana", "generate_rtcm=on",
                    "base_position=manual", "base_latitude=-12.345678", "base_longitude=45.5",
                    "base_altitude=812.345", "correction_rate=0"});
@@ -140,7 +127,7 @@ TEST_F(ParamsTest, RefusedValuesWriteNothing) {
         start(c.version);
         std::vector<std::string> args{"set", "--port", device()};
         args.insert(args.end(), c.assignments.begin(), c.assignments.end());
-        const ParamsRun run = runParams(args);
+        const auto run = runParams(args);
         EXPECT_EQ(run.status, 1);
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
         receiver->stop();

@@ -181,35 +181,39 @@ TEST(ParameterRecord, AveragingTimeSurvivesTheFlagsWrittenOverIt) {
     EXPECT_EQ(wholeDigits(60.0000001, 3), "060");
 }
 
-TEST(ParameterRecord, CommandAreaWithoutRtcmHoldsTheOffCommandOnly) {
-    Fields f;
-    f.generateRtcm = false;
-    const Record r = written(f);
-    Bytes expected{0x01, 0x50, 0xAF, 0x20, 'U', 'G', 'P', 'S', '-', 'R', '0', '0'};
-    expected.resize(4 + 32);
-    expected.insert(expected.end(), {0x3E, 0x03});
-    EXPECT_EQ(r[200], 39);
-    EXPECT_EQ(slice(r, 201, 38), expected);
-    EXPECT_EQ(slice(r, 239, 513 - 239), Bytes(513 - 239, 0));
-}
-
-TEST(ParameterRecord, CommandAreaWithAnAveragedBaseHoldsItsCommandAndTwoSettings) {
-    Fields f;
-    f.generateRtcm = true;
-    f.baseAutomatic = true;
-    f.baseStationId = 1;
-    f.averagingMinutes = 15;  // a quarter of an hour
-    f.correctionRate = 1;
-    const Record r = written(f);
-    Bytes expected{0x01, 0x50, 0xAF, 0x20, 'U',  'G',  'P',  'S',  '-',  'S',
-                   0x01, 0x18, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xD0, 0x3F};
-    expected.resize(4 + 32);
-    expected.insert(expected.end(), {0x07, 0x04});
-    expected.insert(expected.end(), {0x01, 0x5B, 0xA4, 0x02, 0x01, 0x01, 0x04, 0x01});
-    expected.insert(expected.end(), {0x01, 0x5B, 0xA4, 0x02, 0x03, 0x0A, 0x0F, 0x01});
-    EXPECT_EQ(r[200], 55);
-    EXPECT_EQ(slice(r, 201, 54), expected);
-    EXPECT_EQ(slice(r, 255, 513 - 255), Bytes(513 - 255, 0));
+TEST(ParameterRecord, CommandAreaHoldsTheCommandsOfTheDifferentialSettings) {
+    const auto command = [](Bytes text) {
+        Bytes record{0x01, 0x50, 0xAF, 0x20};
+        record.insert(record.end(), text.begin(), text.end());
+        record.resize(4 + 32);
+        return record;
+    };
+    Bytes rtcmOff = command({'U', 'G', 'P', 'S', '-', 'R', '0', '0'});
+    rtcmOff.insert(rtcmOff.end(), {0x3E, 0x03});
+    // Station 1 averaged over 15 min, a quarter of an hour; output every second.
+    Bytes averagedBase = command(
+        {'U', 'G', 'P', 'S', '-', 'S', 0x01, 0x18, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xD0, 0x3F});
+    averagedBase.insert(averagedBase.end(), {0x07, 0x04,                                      //
+                                             0x01, 0x5B, 0xA4, 0x02, 0x01, 0x01, 0x04, 0x01,  //
+                                             0x01, 0x5B, 0xA4, 0x02, 0x03, 0x0A, 0x0F, 0x01});
+    struct Case {
+        bool rtcm;
+        Bytes commands;
+        std::uint8_t areaLength;
+    };
+    for (const Case& c : {Case{false, rtcmOff, 39}, Case{true, averagedBase, 55}}) {
+        Fields f;
+        f.generateRtcm = c.rtcm;
+        f.baseAutomatic = true;
+        f.baseStationId = 1;
+        f.averagingMinutes = 15;
+        f.correctionRate = 1;
+        const Record r = written(f);
+        const std::size_t end = 201 + c.commands.size();
+        EXPECT_EQ(r[200], c.areaLength);
+        EXPECT_EQ(slice(r, 201, c.commands.size()), c.commands);
+        EXPECT_EQ(slice(r, end, 513 - end), Bytes(513 - end, 0));
+    }
 }
 
 TEST(ParameterRecord, TypedBaseCommandCarriesTheFullSignedPosition) {
