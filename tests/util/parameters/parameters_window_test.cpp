@@ -198,6 +198,8 @@ TEST_F(ParametersWindowTest, OddRecordValuesAreShownAsTheirFieldsAllow) {
 TEST_F(ParametersWindowTest, IntervalOutsideTheChoicesSelectsNoneAndWritesOne) {
     Record record = sim::plausibleParameterRecord();
     record[layout::kInterval] = 7;
+    le::putF64(record, layout::kBaseLatitude, -12345678);
+    record[layout::kCorrectionRate] = 9;
     ASSERT_TRUE(open(200, record));
     EXPECT_EQ(child<QComboBox>("aiIntervalo")->currentIndex(), -1);
     EXPECT_EQ(text("cbDuracaoCurto"), "000028") << "4 epochs of the record's 7 s";
@@ -206,6 +208,10 @@ TEST_F(ParametersWindowTest, IntervalOutsideTheChoicesSelectsNoneAndWritesOne) {
     const Record saved = closeAndSaved();
     EXPECT_EQ(saved[layout::kInterval], 1);
     EXPECT_EQ(le::u16(saved, layout::kShortPressEpochs), 28) << "the same 28 s, at 1 s";
+    // A receiver without the differential tab gets its differential settings back as read.
+    EXPECT_TRUE(std::equal(record.begin() + layout::kCorrectionSpeed,
+                           record.begin() + layout::kCommandAreaLength,
+                           saved.begin() + layout::kCorrectionSpeed));
 }
 
 TEST_F(ParametersWindowTest, ApplyWritesTheEditedFieldsAndKeepsTheRest) {
