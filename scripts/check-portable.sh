@@ -12,11 +12,12 @@ command -v "$compiler" >/dev/null || compiler=x86_64-w64-mingw32-g++
 core_folders=(
   src/format src/gnss
   src/zevconv/errors src/zevconv/files src/zevconv/parser
-  src/util/link src/rinex src/rawlog
+  src/util/link src/util/parameters src/rinex src/rawlog
   src/suite/tags src/zevconv/postag
 )
-# ...except the parts that are Qt by design: the RINEX library's exported entry and its window.
-not_core=(src/rinex/entry.cpp src/rinex/tfrinex.cpp)
+# ...except the parts that are Qt by design: the RINEX library's exported entry and its window, the
+# parameters window.
+not_core=(src/rinex/entry.cpp src/rinex/tfrinex.cpp src/util/parameters/parameters_window.cpp)
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -6,8 +6,8 @@
 #include <numbers>
 
 #include "format/le.h"
-#include "format/log_format.h"
 #include "format/link_protocol.h"
+#include "format/log_format.h"
 
 namespace zev::util::parameters {
 
