@@ -1,0 +1,148 @@
+// The parallel-port path against the simulated target: the bit transfer and instructions as
+// the target frames them, the enable attempts with their extra clock pulses, programming with
+// its pauses and bounded read-back, verification, and the two ports tried in turn.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "platform/portio/ppdev_port_io.h"
+#include "recording_host.h"
+#include "sim/isp/isp_target.h"
+#include "util/firmware/firmware_image.h"
+#include "util/firmware/isp_programmer.h"
+
+namespace zev::firmware {
+namespace {
+
+using namespace std::chrono_literals;
+using Bytes = std::vector<std::uint8_t>;
+using sim::IspTarget;
+using test::RecordingHost;
+
+// A firmware as programmed: mostly code-like bytes, with erased bytes (skipped) and 0x7F
+// bytes (waited for, not polled) among them.
+Bytes firmware() {
+    Bytes image(kZev1ImageSize);
+    for (std::size_t i = 0; i < image.size(); ++i) {
+        image[i] = static_cast<std::uint8_t>(i * 29 + i / 256);
+    }
+    std::fill_n(image.begin() + 6000, 400, 0xFF);
+    return image;
+}
+
+const Bytes kErasedImage(kZev1ImageSize, 0xFF);
+
+std::size_t instructionsWithCode(const IspTarget& target, std::uint8_t code) {
+    return static_cast<std::size_t>(std::count_if(target.instructions().begin(),
+                                                  target.instructions().end(),
+                                                  [code](const auto& i) { return i[0] == code; }));
+}
+
+TEST(IspProgrammer, ProgramsAndVerifiesAnImage) {
+    IspTarget target;
+    RecordingHost host;
+    const Bytes image = firmware();
+    EXPECT_EQ(IspProgrammer(target, host).program(image), Outcome::Installed);
+
+    EXPECT_EQ(target.flash(), image);
+    EXPECT_EQ(target.resetPulses(), 1u);
+    EXPECT_EQ(target.chipErases(), 1u);
+    const auto written = static_cast<std::size_t>(
+        std::count_if(image.begin(), image.end(), [](std::uint8_t b) { return b != kErasedByte; }));
+    EXPECT_EQ(instructionsWithCode(target, 0x48) + instructionsWithCode(target, 0x40), written);
+    EXPECT_EQ(host.statuses, (std::vector<std::string>{"Testando LPT1:", "Atualizando firmware...",
+                                                       "Verificando atualização...",
+                                                       "Atualização feita com sucesso !"}));
+    std::vector pauses{20ms, 40ms};
+    pauses.resize(2 + static_cast<std::size_t>(std::count(image.begin(), image.end(), 0x7F)), 11ms);
+    EXPECT_EQ(host.pauses, pauses);
+    EXPECT_TRUE(host.progressRanToFull());
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_FALSE(host.aborted());
+}
+
+// An erased image writes nothing and verifies against the erased memory. Each failed enable
+// adds one clock pulse to the 32 of every instruction; after 32 failures the port has no target.
+TEST(IspProgrammer, EnableAttemptsAddOneClockPulseEach) {
+    struct Case {
+        unsigned answersOnAttempt;
+        Outcome outcome;
+    };
+    for (const Case c : {Case{1, Outcome::Installed}, Case{3, Outcome::Installed},
+                         Case{32, Outcome::Installed}, Case{33, Outcome::NoTarget}}) {
+        SCOPED_TRACE(c.answersOnAttempt);
+        IspTarget target({.answersOnAttempt = c.answersOnAttempt});
+        RecordingHost host;
+        EXPECT_EQ(IspProgrammer(target, host).program(kErasedImage), c.outcome);
+        if (c.outcome == Outcome::NoTarget) {
+            EXPECT_EQ(target.clockPulses(), 32u * 32 + 32);
+            EXPECT_EQ(host.statuses, (std::vector<std::string>{"Testando LPT1:", "Testando LPT2:",
+                                                               "Erro na conecção !!!"}));
+            continue;
+        }
+        const unsigned instructions = c.answersOnAttempt + 2 + 8192;
+        EXPECT_EQ(target.clockPulses(), 32 * instructions + c.answersOnAttempt - 1);
+        EXPECT_EQ(instructionsWithCode(target, 0x48) + instructionsWithCode(target, 0x40), 0u);
+        EXPECT_EQ(target.flash(), kErasedImage);
+        EXPECT_EQ(host.statuses.back(), "Atualização feita com sucesso !");
+    }
+}
+
+TEST(IspProgrammer, FindsTheTargetOnLpt2) {
+    IspTarget target({.base = platform::kLpt2Base});
+    RecordingHost host;
+    EXPECT_EQ(IspProgrammer(target, host).program(firmware()), Outcome::Installed);
+    EXPECT_EQ(target.flash(), firmware());
+    EXPECT_EQ(std::vector(host.statuses.begin(), host.statuses.begin() + 2),
+              (std::vector<std::string>{"Testando LPT1:", "Testando LPT2:"}));
+}
+
+// A cell that flips after it read back right is caught by the verify; a write that never
+// ends is caught by the bounded read-back. Both stop the update and raise the abort flag.
+TEST(IspProgrammer, FailuresStopTheUpdateWithItsMessage) {
+    struct Case {
+        const char* name;
+        sim::IspTargetOptions options;
+        const char* lastStatus;
+    };
+    for (const Case& c :
+         {Case{"disturbed cell", {.disturbedByte = 300}, "Verificando atualização..."},
+          Case{"endless write", {.neverFinishWrites = true}, "Atualizando firmware..."}}) {
+        SCOPED_TRACE(c.name);
+        IspTarget target(c.options);
+        RecordingHost host;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(IspProgrammer(target, host).program(firmware()), Outcome::UpdateFailed);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+        EXPECT_EQ(host.messages, std::vector<std::string>{"Erro na atualização !!!"});
+        EXPECT_EQ(host.statuses.back(), c.lastStatus);
+        EXPECT_TRUE(host.aborted());
+    }
+}
+
+TEST(IspProgrammer, SairStopsProgrammingAfterTheCurrentWord) {
+    IspTarget target;
+    RecordingHost host;
+    int words = 0;
+    host.onEvents = [&] {
+        if (++words == 10) {
+            host.raiseAbort();
+        }
+    };
+    EXPECT_EQ(IspProgrammer(target, host).program(firmware()), Outcome::Aborted);
+    EXPECT_EQ(instructionsWithCode(target, 0x48), 10u);
+    EXPECT_TRUE(host.messages.empty());
+}
+
+TEST(IspProgrammer, MissingParallelDeviceMeansNoTarget) {
+    platform::PpdevPortIo ports({{platform::kLpt1Base, "/nonexistent/parport0"},
+                                 {platform::kLpt2Base, "/nonexistent/parport1"}});
+    RecordingHost host;
+    EXPECT_EQ(IspProgrammer(ports, host).program(firmware()), Outcome::NoTarget);
+    EXPECT_EQ(host.statuses.back(), "Erro na conecção !!!");
+    EXPECT_NE(ports.errorText().find("/nonexistent/parport1"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zev::firmware
