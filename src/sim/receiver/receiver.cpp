@@ -27,6 +27,11 @@ constexpr auto kPollSlice = 20ms;        // longest wait before looking at the s
 constexpr std::size_t kPacingChunk = 6;  // bytes handed over together (about 0.5 ms at 115 200)
 constexpr int kBitsPerByte = 10;         // start, 8 data, stop
 constexpr std::uint8_t kNotReady = 0;
+// The loader announces itself this often until the utility answers (a user switching the
+// receiver on and off), and goes back to announcing after this long without a command.
+constexpr auto kAnnouncementInterval = 300ms;
+constexpr auto kLoaderIdle = 2s;
+constexpr auto kLoaderPoll = 50ms;
 
 using Clock = std::chrono::steady_clock;
 
@@ -50,6 +55,9 @@ SimulatedReceiver::SimulatedReceiver(ReceiverOptions options)
       m_random(m_options.faults.seed),
       m_memory(std::size_t{m_options.memorySize} * link::kBlockSize, link::kFreeBlock),
       m_parameters(plausibleParameterRecord()) {
+    if (m_options.loader) {
+        m_loader.emplace(*m_options.loader);
+    }
     if (!m_options.parameterFile.empty() && std::filesystem::exists(m_options.parameterFile)) {
         std::ifstream in(m_options.parameterFile, std::ios::binary);
         std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
@@ -241,6 +249,51 @@ void SimulatedReceiver::replaceParameters(const ParameterRecord& record) {
 }
 
 void SimulatedReceiver::serve(const std::atomic<bool>& stop) {
+    if (m_loader) {
+        serveLoader(stop);
+    } else {
+        serveLink(stop);
+    }
+}
+
+void SimulatedReceiver::serveLoader(const std::atomic<bool>& stop) {
+    SimulatedLoader& loader = *m_loader;
+    auto nextAnnouncement = Clock::now();
+    auto lastByte = Clock::now();
+    unsigned announcements = 0;
+    while (!stop) {
+        if (!loader.inSession() && Clock::now() >= nextAnnouncement) {
+            send(loader.announcement(), stop);
+            log(fmt::format("announcement {}", ++announcements));
+            nextAnnouncement = Clock::now() + kAnnouncementInterval;
+        }
+        const auto byte = receive(kLoaderPoll, stop);
+        if (!byte) {
+            if (loader.inSession() && Clock::now() - lastByte > kLoaderIdle) {
+                loader.end();
+                log("idle: switched off");
+            }
+            continue;
+        }
+        lastByte = Clock::now();
+        const bool wasInSession = loader.inSession();
+        send(loader.receive(*byte), stop);
+        if (!wasInSession && loader.inSession()) {
+            log("attention");
+        }
+        if (loader.takeQuit()) {
+            log("quit");
+            try {
+                loader.saveFlash();
+            } catch (const std::exception& error) {
+                log(error.what());
+            }
+            nextAnnouncement = Clock::now() + kAnnouncementInterval;
+        }
+    }
+}
+
+void SimulatedReceiver::serveLink(const std::atomic<bool>& stop) {
     while (!stop) {
         const auto start = receive(kIdleWait, stop);
         if (start != link::kFrameStart) {

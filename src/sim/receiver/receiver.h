@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "format/link_protocol.h"
+#include "sim/receiver/loader.h"
 #include "sim/receiver/pseudo_terminal.h"
 
 namespace zev::sim {
@@ -45,6 +46,9 @@ struct ReceiverOptions {
     std::filesystem::path parameterFile{};  // read when present, written when a record is committed
     std::filesystem::path logFile{};        // frames received, one a line
     FaultOptions faults{};
+    // Plays the "ZEV-A" serial loader instead of the link: announces itself until the
+    // utility answers, then takes the loader's commands.
+    std::optional<LoaderOptions> loader{};
 };
 
 using ParameterRecord = std::array<std::uint8_t, link::kParameterRecordSize>;
@@ -73,7 +77,7 @@ class SimulatedReceiver {
     // swapped or set up by hand (thread-safe).
     void replaceParameters(const ParameterRecord& record);
 
-    // Answers the utility until `stop` is set.
+    // Answers the utility (the link, or the loader in loader mode) until `stop` is set.
     void serve(const std::atomic<bool>& stop);
 
     // What the utility sent and what the receiver understood, for tests (thread-safe).
@@ -83,8 +87,12 @@ class SimulatedReceiver {
     // Memory and record as they stand; call while the receiver is not serving.
     std::vector<std::uint8_t> block(std::uint16_t number) const;
     const ParameterRecord& parameters() const { return m_parameters; }
+    // The loader in loader mode, else nullptr; inspect while the receiver is not serving.
+    const SimulatedLoader* loader() const { return m_loader ? &*m_loader : nullptr; }
 
   private:
+    void serveLink(const std::atomic<bool>& stop);
+    void serveLoader(const std::atomic<bool>& stop);
     std::optional<std::uint8_t> receive(std::chrono::milliseconds timeout,
                                         const std::atomic<bool>& stop);
     void send(std::span<const std::uint8_t> bytes, const std::atomic<bool>& stop);
@@ -111,6 +119,8 @@ class SimulatedReceiver {
     ParameterRecord m_parameters;
     std::optional<ParameterRecord> m_pendingRecord;  // written by D, committed by L
     bool m_recordSelected = false;                   // M seen: C 0 reads the record
+
+    std::optional<SimulatedLoader> m_loader;
 
     std::vector<std::uint8_t> m_inputBuffer;
     std::size_t m_inputPos = 0;

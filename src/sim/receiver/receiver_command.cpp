@@ -26,6 +26,8 @@ struct ReceiverArguments {
     unsigned firmwareVersion = ReceiverOptions{}.firmwareVersion;
     unsigned delayMs = 400;
     bool noPacing = false;
+    bool loaderMode = false;
+    LoaderOptions loader;
 };
 
 int runReceiver(ReceiverArguments& arguments) {
@@ -34,6 +36,9 @@ int runReceiver(ReceiverArguments& arguments) {
     options.faults.delay = std::chrono::milliseconds(arguments.delayMs);
     if (arguments.noPacing) {
         options.baudRate = 0;
+    }
+    if (arguments.loaderMode) {
+        options.loader = arguments.loader;
     }
     SimulatedReceiver receiver(options);
     for (const auto& path : arguments.files) {
@@ -51,6 +56,34 @@ int runReceiver(ReceiverArguments& arguments) {
     std::fflush(stdout);
     receiver.serve(g_stopRequested);
     return 0;
+}
+
+void addLoaderOptions(CLI::App& command, ReceiverArguments& arguments) {
+    LoaderOptions& loader = arguments.loader;
+    auto* mode = command.add_flag(
+        "--loader", arguments.loaderMode,
+        "Plays the ZEV-A serial loader instead of the link: announces \"ZEV-A\" every 300 ms "
+        "until the utility answers, then takes the firmware update's commands");
+    command
+        .add_option("--flash", loader.flashFile,
+                    "Loader: writes the program memory (15 360 bytes, per word the high byte "
+                    "first, as in the image files) to this file whenever the utility quits")
+        ->needs(mode);
+    command
+        .add_option("--noisy-announcements", loader.noisyAnnouncements,
+                    "Loader: so many announcements from the start carry a noise byte")
+        ->needs(mode);
+    command
+        .add_option("--wrong-reply-at", loader.wrongReplyAt,
+                    "Loader: the command with this number (the attention byte is 1) gets a "
+                    "wrong reply")
+        ->needs(mode);
+    command
+        .add_option_function<std::size_t>(
+            "--corrupt-byte", [&loader](std::size_t address) { loader.corruptedByte = address; },
+            "Loader: the memory byte at this address programs with its lowest bit flipped")
+        ->needs(mode)
+        ->check(CLI::Range(std::size_t{0}, loader::kMemorySize - 1));
 }
 
 }  // namespace
@@ -122,6 +155,7 @@ void addReceiverCommand(CLI::App& app, int& status) {
         ->add_option("--wrong-record-checksums", faults.wrongRecordChecksums,
                      "Answers the first parameter-record writes with a wrong checksum")
         ->capture_default_str();
+    addLoaderOptions(*command, *arguments);
     command->callback([arguments, &status] {
         try {
             status = runReceiver(*arguments);
