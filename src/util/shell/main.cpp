@@ -1,5 +1,6 @@
 // util: the desktop companion of the ZEV receivers. Creates its windows once, in a fixed order,
 // shows the main window maximised and runs until the main window closes.
+#include "util/firmware/tfprog.h"
 #include "util/parameters/parameters_window.h"
 #include "util/shell/about_box.h"
 #include "util/shell/directory_chooser.h"
@@ -21,11 +22,15 @@ int main(int argc, char* argv[]) {
     // Lent to the download window, which opens it when its directory does not exist.
     new zev::util::TFDiretorio(&mainWindow);
     auto* parametersWindow = new zev::util::TFParametros(&mainWindow);
+    auto* firmwareUpdate = new zev::util::TFprog(zev::platform::makeSystemPortIo,
+                                                 zev::serial::makeSystemPort, &mainWindow);
     auto* serialDialog = new zev::util::TFSerial(&mainWindow);
 
     mainWindow.setCommand(TFMain::Entry::About, [about] { about->exec(); });
     mainWindow.setCommand(TFMain::Entry::Parameters,
                           [parametersWindow] { parametersWindow->exec(); });
+    mainWindow.setCommand(TFMain::Entry::FirmwareUpdate,
+                          [firmwareUpdate] { firmwareUpdate->exec(); });
     mainWindow.setCommand(TFMain::Entry::SerialSettings, [serialDialog] { serialDialog->exec(); });
     mainWindow.showMaximized();
     return application.exec();
