@@ -9,5 +9,6 @@ namespace zev::cli {
 void addInfoCommand(CLI::App& app, int& status);
 void addRinexCommand(CLI::App& app, int& status);
 void addParamsCommand(CLI::App& app, int& status);
+void addFirmwareCommand(CLI::App& app, int& status);
 
 }  // namespace zev::cli

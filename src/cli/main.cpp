@@ -1,16 +1,19 @@
-// zev: inspection and batch conversion of receiver logs from the command line.
+// zev: inspection and batch conversion of receiver logs, receiver parameters and firmware
+// updates, from the command line.
 #include <CLI/CLI.hpp>
 
 #include "cli/command.h"
 
 int main(int argc, char** argv) {
     CLI::App app{
-        "ZEV receiver logs: inspection, conversion to RINEX 2 and download; receiver parameters"};
+        "ZEV receiver logs: inspection, conversion to RINEX 2 and download; receiver parameters; "
+        "firmware update"};
     app.require_subcommand(1);
     int status = 0;
     zev::cli::addInfoCommand(app, status);
     zev::cli::addRinexCommand(app, status);
     zev::cli::addParamsCommand(app, status);
+    zev::cli::addFirmwareCommand(app, status);
     CLI11_PARSE(app, argc, argv);
     return status;
 }

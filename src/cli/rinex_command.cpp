@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/command.h"
+#include "cli/progress_bar.h"
 #include "rinex/conversion.h"
 #include "rinex/entry_arguments.h"
 
@@ -20,33 +21,14 @@ namespace {
 
 namespace rx = zev::rinex;
 
-// A progress bar on stderr, redrawn when the percentage changes.
+// The conversion's progress as a bar on stderr.
 class TerminalProgress : public rx::Progress {
   public:
-    explicit TerminalProgress(std::string name) : m_name(std::move(name)) {}
-    ~TerminalProgress() override {
-        if (m_drawn) {
-            std::fputs("\r\033[K", stderr);
-        }
-    }
-
-    void percentDone(int percent) override {
-        if (percent == m_percent) {
-            return;
-        }
-        m_percent = percent;
-        constexpr int kWidth = 30;
-        const int filled = percent * kWidth / 100;
-        fmt::print(stderr, "\r[{:#<{}}{:<{}}] {:3}%  {}", "", filled, "", kWidth - filled, percent,
-                   m_name);
-        std::fflush(stderr);
-        m_drawn = true;
-    }
+    explicit TerminalProgress(std::string name) : m_bar(std::move(name)) {}
+    void percentDone(int percent) override { m_bar.show(percent); }
 
   private:
-    std::string m_name;
-    int m_percent = -1;
-    bool m_drawn = false;
+    ProgressBar m_bar;
 };
 
 std::string epochText(const rx::EpochTime& t) {

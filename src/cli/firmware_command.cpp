@@ -1,0 +1,141 @@
+// zev firmware: installs a firmware image into a receiver, by the path its name selects, as
+// the firmware-update window does: statuses on stdout, a progress bar on stderr, Ctrl-C as
+// the window's "Sair".
+#include <fmt/core.h>
+
+#include <QCoreApplication>
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "cli/command.h"
+#include "cli/progress_bar.h"
+#include "platform/portio/port_io.h"
+#include "util/firmware/firmware_image.h"
+#include "util/firmware/update.h"
+#include "util/serial/device_name.h"
+
+namespace zev::cli {
+
+namespace {
+
+std::atomic<bool> g_interrupted{false};
+
+extern "C" void interruptUpdate(int) {
+    g_interrupted = true;
+}
+
+// Ctrl-C raises the abort flag for the life of the object.
+class InterruptGuard {
+  public:
+    InterruptGuard() : m_previous(std::signal(SIGINT, interruptUpdate)) { g_interrupted = false; }
+    ~InterruptGuard() { std::signal(SIGINT, m_previous); }
+    InterruptGuard(const InterruptGuard&) = delete;
+    InterruptGuard& operator=(const InterruptGuard&) = delete;
+
+  private:
+    void (*m_previous)(int);
+};
+
+class TerminalHost : public firmware::UpdateHost {
+  public:
+    explicit TerminalHost(std::string label) : m_bar(std::move(label)) {}
+
+    void showStatus(std::string_view text) override {
+        m_bar.clear();
+        fmt::print("{}\n", text);
+        std::fflush(stdout);
+    }
+    void showProgress(int percent) override { m_bar.show(percent); }
+    void showMessage(std::string_view message) override {
+        m_bar.clear();
+        fmt::print(stderr, "{}\n", message);
+    }
+    void pumpEvents() override {
+        if (g_interrupted) {
+            raiseAbort();
+        }
+    }
+
+  private:
+    ProgressBar m_bar;
+};
+
+bool hasImageExtension(const std::filesystem::path& image) {
+    std::string extension = image.extension().string();
+    for (char& c : extension) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return extension == firmware::kImageExtension;
+}
+
+int runFirmware(const std::filesystem::path& image, const std::string& port) {
+    if (!hasImageExtension(image)) {
+        fmt::print(stderr, "zev firmware: {}: not a firmware image (.ZEF)\n", image.string());
+        return 1;
+    }
+    // The system serial port runs on Qt's event machinery.
+    std::optional<QCoreApplication> application;
+    int argc = 1;
+    char name[] = "zev";
+    char* argv[] = {name, nullptr};
+    if (QCoreApplication::instance() == nullptr) {
+        application.emplace(argc, argv);
+    }
+    const auto parallel = platform::makeSystemPortIo();
+    const auto serialPort = serial::makeSystemPort();
+    TerminalHost host(image.filename().string());
+    const InterruptGuard interrupt;
+    const firmware::Outcome outcome =
+        firmware::installImage(image,
+                               {.parallel = *parallel,
+                                .serial = *serialPort,
+                                .serialDevice = serial::resolveDeviceName(port)},
+                               host);
+    if (outcome == firmware::Outcome::Installed) {
+        return 0;
+    }
+    fmt::print(stderr, "zev firmware: {}: {}\n", image.string(), firmware::describe(outcome));
+    if (outcome == firmware::Outcome::NoTarget && !parallel->errorText().empty()) {
+        fmt::print(stderr, "zev firmware: {}\n", parallel->errorText());
+    }
+    if (outcome == firmware::Outcome::PortNotOpened) {
+        fmt::print(stderr, "zev firmware: {}\n", serialPort->errorText());
+    }
+    return 1;
+}
+
+}  // namespace
+
+void addFirmwareCommand(CLI::App& app, int& status) {
+    struct Settings {
+        std::filesystem::path image;
+        std::string port = "COM1";
+    };
+    auto settings = std::make_shared<Settings>();
+    CLI::App* command = app.add_subcommand(
+        "firmware",
+        "Installs a firmware image (.ZEF) into a receiver: a name starting with 1 programs a "
+        "ZEV-1 through the programming cable on LPT1 or LPT2, a name starting with 2 a ZEV-A "
+        "through its serial loader (switch it on when asked). Ctrl-C interrupts.");
+    command->add_option("image", settings->image, "The firmware image")->required();
+    command
+        ->add_option("--port", settings->port,
+                     "Serial port of a ZEV-A: COM1 to COM4 or a device path")
+        ->capture_default_str();
+    command->callback([settings, &status] {
+        try {
+            status = runFirmware(settings->image, settings->port);
+        } catch (const std::exception& error) {
+            fmt::print(stderr, "zev firmware: {}\n", error.what());
+            status = 1;
+        }
+    });
+}
+
+}  // namespace zev::cli

@@ -1,0 +1,92 @@
+// zev firmware: the images it refuses, with the window's reasons, and a whole update of a
+// simulated ZEV-A over a pseudo-terminal.
+#include <gtest/gtest.h>
+
+#include "cli/command.h"
+#include "sim/receiver/running_receiver.h"
+#include "test_support.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct FirmwareRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+FirmwareRun runFirmware(std::vector<std::string> args) {
+    CLI::App app;
+    int status = 0;
+    zev::cli::addFirmwareCommand(app, status);
+    args.insert(args.begin(), "firmware");
+    std::reverse(args.begin(), args.end());  // CLI11 takes the arguments in reverse order
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    app.parse(args);
+    return {status, testing::internal::GetCapturedStdout(), testing::internal::GetCapturedStderr()};
+}
+
+TEST(Firmware, RefusesWhatTheWindowRefuses) {
+    struct Case {
+        const char* name;
+        std::size_t size;
+        const char* out;  // statuses printed
+        const char* err;  // part of the reason
+    };
+    const Case cases[] = {
+        {"3A.ZEF", 8192, "", "starts with neither 1 (ZEV-1) nor 2 (ZEV-A)"},
+        {"1A.ZEF", 8191, "Arquivo inválido !!!\n", "does not fit its receiver"},
+        {"2A.ZEF", 15361, "Lendo arquivo...\nArquivo inválido !!!\n", "does not fit"},
+        {"1A.BIN", 8192, "", "not a firmware image (.ZEF)"},
+    };
+    const auto dir = zev::test::scratchDir();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        zev::test::writeBytes(dir / c.name, Bytes(c.size));
+        const FirmwareRun run = runFirmware({(dir / c.name).string(), "--port", "/nonexistent"});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+    }
+}
+
+TEST(Firmware, Zev1WithoutAParallelPortFindsNoTarget) {
+    if (std::filesystem::exists("/dev/parport0") || std::filesystem::exists("/dev/parport1")) {
+        GTEST_SKIP() << "this machine has a parallel port";
+    }
+    const auto image = zev::test::scratchDir() / "1A.ZEF";
+    zev::test::writeBytes(image, Bytes(8192));
+    const FirmwareRun run = runFirmware({image.string()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "Testando LPT1:\nTestando LPT2:\nErro na conecção !!!\n");
+    EXPECT_NE(run.err.find("/dev/parport1"), std::string::npos) << run.err;
+}
+
+TEST(Firmware, InstallsAZevAImageThroughTheLoader) {
+    zev::test::ensureQtApplication();
+    const auto dir = zev::test::scratchDir();
+    zev::test::RunningReceiver receiver(zev::test::unpacedReceiver(
+        {.loader = zev::sim::LoaderOptions{.flashFile = dir / "flash"}}));
+    Bytes file(4000);
+    for (std::size_t i = 0; i < file.size(); ++i) {
+        file[i] = static_cast<std::uint8_t>(i * 3);
+    }
+    zev::test::writeBytes(dir / "2NOVO.ZEF", file);
+
+    const FirmwareRun run =
+        runFirmware({(dir / "2NOVO.ZEF").string(), "--port", receiver->devicePath()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "Lendo arquivo...\nLigue agora o ZEV-A\nAtualizando firmware...\n"
+              "Verificando atualização...\nAtualização feita com sucesso !\n");
+    receiver.stop();
+    Bytes expected(15360, 0xFF);
+    for (std::size_t i = 0; i < file.size(); ++i) {
+        expected[i] = static_cast<std::uint8_t>(~file[i]);
+    }
+    EXPECT_EQ(zev::test::readBytes(dir / "flash"), expected);
+}
+
+}  // namespace
