@@ -124,14 +124,14 @@ bool IspProgrammer::writeProgramByte(std::uint16_t word, bool high, std::uint8_t
         m_host.pause(kUnpollableWait);
         return true;
     }
-    // The last read comes after the bound, so a slow machine cannot fail a finished write.
+    // Given up only once both the time and a number of reads have run out, so that a busy
+    // machine that was slow to come back to the poll cannot fail a finished write.
     const auto deadline = std::chrono::steady_clock::now() + kWritePollBound;
-    for (;;) {
-        const bool late = std::chrono::steady_clock::now() >= deadline;
+    for (int reads = 1;; ++reads) {
         if (readProgramByte(word, high) == value) {
             return true;
         }
-        if (late) {
+        if (reads >= kWritePollReads && std::chrono::steady_clock::now() >= deadline) {
             return false;
         }
     }

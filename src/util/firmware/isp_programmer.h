@@ -20,9 +20,10 @@ inline constexpr std::string_view kTestingLpt1Status = "Testando LPT1:";
 inline constexpr std::string_view kTestingLpt2Status = "Testando LPT2:";
 inline constexpr std::string_view kNoTargetStatus = "Erro na conecção !!!";
 
-// How long a written byte may take to read back before the write counts as failed; the
-// target needs a few milliseconds.
+// How long, and in how many reads at least, a written byte may take to read back before the
+// write counts as failed; the target needs a few milliseconds.
 inline constexpr std::chrono::milliseconds kWritePollBound{50};
+inline constexpr int kWritePollReads = 16;
 
 class IspProgrammer {
   public:
