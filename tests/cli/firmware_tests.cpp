@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/command.h"
+#include "command_run.h"
 #include "sim/receiver/running_receiver.h"
 #include "test_support.h"
 
@@ -10,22 +11,10 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-struct FirmwareRun {
-    int status;
-    std::string out;
-    std::string err;
-};
+using FirmwareRun = zev::cli::test::CommandRun;
 
 FirmwareRun runFirmware(std::vector<std::string> args) {
-    CLI::App app;
-    int status = 0;
-    zev::cli::addFirmwareCommand(app, status);
-    args.insert(args.begin(), "firmware");
-    std::reverse(args.begin(), args.end());  // CLI11 takes the arguments in reverse order
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    app.parse(args);
-    return {status, testing::internal::GetCapturedStdout(), testing::internal::GetCapturedStderr()};
+    return zev::cli::test::runCommand(zev::cli::addFirmwareCommand, "firmware", std::move(args));
 }
 
 TEST(Firmware, RefusesWhatTheWindowRefuses) {

@@ -6,23 +6,16 @@ namespace zev::sim {
 
 namespace {
 
-constexpr std::uint8_t kResetLine = 0x10;
-constexpr std::uint8_t kMosiLine = 0x20;
-constexpr std::uint8_t kClockLine = 0x40;
-constexpr std::uint8_t kMisoLine = 0x40;
+using namespace isp;
+
 // Status lines other than MISO as an idle printer port shows them, so that a reader that
 // does not mask bit 6 goes wrong.
 constexpr std::uint8_t kIdleStatusLines = 0x38;
 
-constexpr std::uint8_t kEnableFirst = 0xAC;
-constexpr std::uint8_t kEnableSecond = 0x53;
-constexpr std::uint8_t kEraseSecond = 0x80;
-constexpr std::uint8_t kWriteHigh = 0x48;
-constexpr std::uint8_t kWriteLow = 0x40;
-constexpr std::uint8_t kReadHigh = 0x28;
-constexpr std::uint8_t kReadLow = 0x20;
-constexpr unsigned kWordMask = 0x0FFF;
-constexpr std::size_t kLastByte = 3;
+constexpr std::uint8_t kEnableFirst = kProgrammingEnable[0];
+constexpr std::uint8_t kEnableSecond = kProgrammingEnable[1];
+constexpr std::uint8_t kEraseSecond = kChipErase[1];
+constexpr std::size_t kLastByte = kAnswerByte;
 
 bool rose(std::uint8_t before, std::uint8_t after, std::uint8_t line) {
     return (before & line) == 0 && (after & line) != 0;
@@ -32,8 +25,8 @@ bool fell(std::uint8_t before, std::uint8_t after, std::uint8_t line) {
 }
 
 // Flash index (image order) of the byte an instruction addresses.
-std::size_t cellOf(const std::array<std::uint8_t, 4>& instruction, bool high) {
-    const unsigned word = ((unsigned{instruction[1]} << 8) | instruction[2]) & kWordMask;
+std::size_t cellOf(const Instruction& instruction, bool high) {
+    const unsigned word = ((unsigned{instruction[1]} << 8) | instruction[2]) % kWords;
     return 2 * std::size_t{word} + (high ? 0 : 1);
 }
 
@@ -127,7 +120,7 @@ std::uint8_t IspTarget::nextAnswer() {
     return readCell(cellOf(m_frame, code == kReadHigh));
 }
 
-void IspTarget::execute(const std::array<std::uint8_t, 4>& instruction) {
+void IspTarget::execute(const Instruction& instruction) {
     m_instructions.push_back(instruction);
     if (instruction[0] == kEnableFirst && instruction[1] == kEnableSecond) {
         m_enabled = true;

@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "format/isp_protocol.h"
 #include "platform/portio/port_io.h"
 
 namespace zev::sim {
@@ -44,7 +45,7 @@ class IspTarget : public platform::PortIo {
     // with an older firmware in it.
     const std::vector<std::uint8_t>& flash() const { return m_flash; }
     // Every instruction the target took in, as it framed them.
-    const std::vector<std::array<std::uint8_t, 4>>& instructions() const { return m_instructions; }
+    const std::vector<isp::Instruction>& instructions() const { return m_instructions; }
     unsigned clockPulses() const { return m_clockPulses; }
     unsigned resetPulses() const { return m_resetPulses; }
     unsigned chipErases() const { return m_chipErases; }
@@ -55,7 +56,7 @@ class IspTarget : public platform::PortIo {
     void clockFalling();
     // The byte shifted out during the next byte of the instruction being framed.
     std::uint8_t nextAnswer();
-    void execute(const std::array<std::uint8_t, 4>& instruction);
+    void execute(const isp::Instruction& instruction);
     std::uint8_t readCell(std::size_t index);
     void writeCell(std::size_t index, std::uint8_t value);
 
@@ -66,7 +67,7 @@ class IspTarget : public platform::PortIo {
     bool m_enabled = false;
     unsigned m_pulsesToMiss = 0;
     bool m_pulseMissed = false;
-    std::array<std::uint8_t, 4> m_frame{};
+    isp::Instruction m_frame{};
     std::size_t m_byteIndex = 0;
     unsigned m_bitIndex = 0;
     std::uint8_t m_shiftIn = 0;
@@ -76,7 +77,7 @@ class IspTarget : public platform::PortIo {
     unsigned m_busyReadsLeft = 0;
     bool m_disturbArmed = false;
 
-    std::vector<std::array<std::uint8_t, 4>> m_instructions;
+    std::vector<isp::Instruction> m_instructions;
     unsigned m_clockPulses = 0;
     unsigned m_resetPulses = 0;
     unsigned m_chipErases = 0;

@@ -8,22 +8,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Data-register lines of the cable and the status line the target answers on.
-constexpr std::uint8_t kResetLine = 0x10;
-constexpr std::uint8_t kMosiLine = 0x20;
-constexpr std::uint8_t kClockLine = 0x40;
-constexpr std::uint8_t kMisoLine = 0x40;
+using namespace isp;
 
-constexpr std::array<std::uint8_t, 4> kProgrammingEnable{0xAC, 0x53, 0x00, 0x00};
-constexpr std::array<std::uint8_t, 4> kChipErase{0xAC, 0x80, 0x00, 0x00};
 // The enable is accepted when the target echoes its second byte during the third.
-constexpr std::size_t kEnableEchoByte = 2;
-constexpr std::uint8_t kEnableEcho = 0x53;
-constexpr std::uint8_t kWriteHigh = 0x48;
-constexpr std::uint8_t kWriteLow = 0x40;
-constexpr std::uint8_t kReadHigh = 0x28;
-constexpr std::uint8_t kReadLow = 0x20;
-constexpr std::size_t kAnswerByte = 3;
+constexpr std::uint8_t kEnableEcho = kProgrammingEnable[1];
 
 constexpr int kEnableAttempts = 32;
 constexpr auto kAfterReset = 20ms;
@@ -32,7 +20,7 @@ constexpr auto kAfterChipErase = 40ms;
 constexpr std::uint8_t kUnpollableValue = 0x7F;
 constexpr auto kUnpollableWait = 11ms;
 
-constexpr std::uint16_t kWords = kZev1ImageSize / 2;
+static_assert(kZev1ImageSize == 2 * kWords);
 constexpr int kHalfProgress = 50;
 
 }  // namespace

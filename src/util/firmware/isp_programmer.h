@@ -11,6 +11,7 @@
 #include <span>
 #include <string_view>
 
+#include "format/isp_protocol.h"
 #include "platform/portio/port_io.h"
 #include "util/firmware/update.h"
 
@@ -34,7 +35,7 @@ class IspProgrammer {
 
   private:
     enum class Attempt { NotFound, Ended };
-    using Instruction = std::array<std::uint8_t, 4>;
+    using Instruction = isp::Instruction;
 
     Attempt attempt(std::uint16_t base, std::span<const std::uint8_t> image, Outcome& outcome);
     void writeData(std::uint8_t value);
