@@ -30,9 +30,10 @@ class PortIo {
     virtual std::string errorText() const { return {}; }
 };
 
-// The system's parallel ports: on Linux through ppdev (/dev/parport0 for the base 0x378,
-// /dev/parport1 for 0x278), claimed at their first access and released with the object.
-// Elsewhere no port is reachable and errorText() says so.
+// The system's parallel ports: on Windows through the outside library io.dll; on Linux
+// through ppdev (/dev/parport0 for the base 0x378, /dev/parport1 for 0x278), each claimed at
+// its first access and released with the object. Elsewhere, or when the library or device
+// is missing, no port answers and errorText() says why.
 std::unique_ptr<PortIo> makeSystemPortIo();
 
 }  // namespace zev::platform
