@@ -1,5 +1,5 @@
 // The simulated receiver: how it lays files out in its memory, its parameter file, its output
-// pacing, and the zevsim program as a user starts it.
+// pacing, and the zevsim program as a user starts it, in link and in loader mode.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -12,6 +12,7 @@
 #include "format/le.h"
 #include "sim/receiver/running_receiver.h"
 #include "test_support.h"
+#include "util/firmware/serial_loader.h"
 #include "util/link/link.h"
 #include "util/serial/device_name.h"
 
@@ -158,27 +159,56 @@ pid_t spawnSimulator(const std::vector<std::string>& arguments, FILE*& output) {
     return pid;
 }
 
+// zevsim as a user starts it, for the life of the object: the device it printed first.
+class SpawnedSimulator {
+  public:
+    explicit SpawnedSimulator(const std::vector<std::string>& arguments)
+        : m_pid(spawnSimulator(arguments, m_output)) {
+        char line[256] = {};
+        if (m_pid > 0 && std::fgets(line, sizeof line, m_output) != nullptr) {
+            m_device = line;
+            m_device.erase(m_device.find_last_not_of('\n') + 1);
+        }
+    }
+    ~SpawnedSimulator() { stop(); }
+    SpawnedSimulator(const SpawnedSimulator&) = delete;
+    SpawnedSimulator& operator=(const SpawnedSimulator&) = delete;
+
+    const std::string& device() const { return m_device; }
+
+    // Interrupts it; true when it then ended normally.
+    bool stop() {
+        if (m_pid <= 0) {
+            return false;
+        }
+        ::kill(m_pid, SIGTERM);
+        int status = 0;
+        const bool waited = ::waitpid(m_pid, &status, 0) == m_pid;
+        m_pid = -1;
+        std::fclose(m_output);
+        return waited && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+  private:
+    FILE* m_output = nullptr;
+    pid_t m_pid;
+    std::string m_device;
+};
+
 TEST(ZevsimReceiver, PrintsItsDeviceAndServesTheLoadedFiles) {
     const auto dir = test::scratchDir();
     const Bytes content = patternFile(3 * 527 + 5, 4);
     test::writeBytes(dir / "PONTO.ZEV", content);
-    FILE* output = nullptr;
-    const pid_t pid = spawnSimulator(
-        {"receiver", (dir / "PONTO.ZEV").string(), "--memory-blocks", "512", "--firmware-version",
-         "135", "--no-pacing", "--log", (dir / "frames.log").string()},
-        output);
-    ASSERT_GT(pid, 0);
-    char line[256] = {};
-    ASSERT_NE(std::fgets(line, sizeof line, output), nullptr);
-    std::string device(line);
-    device.erase(device.find_last_not_of('\n') + 1);
-    EXPECT_EQ(device.rfind("/dev/", 0), 0u) << device;
+    SpawnedSimulator simulator({"receiver", (dir / "PONTO.ZEV").string(), "--memory-blocks", "512",
+                                "--firmware-version", "135", "--no-pacing", "--log",
+                                (dir / "frames.log").string()});
+    EXPECT_EQ(simulator.device().rfind("/dev/", 0), 0u) << simulator.device();
 
     test::ensureQtApplication();
     SilentReporter reporter;
     auto port = serial::makeSystemPort();
     link::Link link(*port, link::clockTicks(), {}, reporter);
-    link.beginConnection(device);
+    link.beginConnection(simulator.device());
     while (!link.RequestStatus() && !link.aborted()) {
     }
     EXPECT_EQ(link.firmwareVersion(), 135);
@@ -192,12 +222,39 @@ TEST(ZevsimReceiver, PrintsItsDeviceAndServesTheLoadedFiles) {
     link.endConnection(false);
     EXPECT_TRUE(reporter.errors.empty());
 
-    ::kill(pid, SIGTERM);
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    std::fclose(output);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(simulator.stop());
     EXPECT_EQ(test::readText(dir / "frames.log"), "J 0\nG 0\nJ 0\nG 0\nE 0\nC 131\nK 0\n");
+}
+
+class QuietHost : public firmware::UpdateHost {
+  public:
+    void showMessage(std::string_view message) override { messages.emplace_back(message); }
+    std::vector<std::string> messages;
+};
+
+// The loader mode: a whole update, with the memory saved in the image files' order.
+TEST(ZevsimReceiver, LoaderModeTakesAnUpdateAndSavesTheFlash) {
+    const auto dir = test::scratchDir();
+    SpawnedSimulator simulator({"receiver", "--loader", "--no-pacing", "--noisy-announcements", "1",
+                                "--flash", (dir / "flash.bin").string(), "--log",
+                                (dir / "frames.log").string()});
+    ASSERT_FALSE(simulator.device().empty());
+
+    test::ensureQtApplication();
+    Bytes image(loader::kMemorySize, 0xFF);
+    for (std::size_t i = 0; i < 3000; ++i) {
+        image[i] = static_cast<std::uint8_t>(i * 5 + 1);
+    }
+    QuietHost host;
+    auto port = serial::makeSystemPort();
+    EXPECT_EQ(firmware::SerialLoaderClient(*port, host).program(image, simulator.device()),
+              firmware::Outcome::Installed);
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_TRUE(simulator.stop());
+    EXPECT_EQ(test::readBytes(dir / "flash.bin"), image);
+    const std::string log = test::readText(dir / "frames.log");
+    EXPECT_EQ(log.rfind("announcement 1\n", 0), 0u) << log;
+    EXPECT_NE(log.find("attention\nquit\n"), std::string::npos) << log;
 }
 
 }  // namespace
