@@ -14,10 +14,13 @@ core_folders=(
   src/zevconv/errors src/zevconv/files src/zevconv/parser
   src/util/link src/util/parameters src/rinex src/rawlog
   src/suite/tags src/zevconv/postag
+  src/util/firmware src/platform/portio
 )
-# ...except the parts that are Qt by design: the RINEX library's exported entry and its window, the
-# parameters window.
-not_core=(src/rinex/entry.cpp src/rinex/tfrinex.cpp src/util/parameters/parameters_window.cpp)
+# ...except the parts that are Qt by design (the RINEX library's exported entry and its window,
+# the parameters and firmware windows) and the Linux port driver, which Windows replaces with
+# io.dll.
+not_core=(src/rinex/entry.cpp src/rinex/tfrinex.cpp src/util/parameters/parameters_window.cpp
+  src/util/firmware/tfprog.cpp src/platform/portio/ppdev_port_io.cpp)
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
