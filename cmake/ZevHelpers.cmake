@@ -13,6 +13,12 @@ endif()
 # Warnings for our own code (not for generated moc/uic files).
 add_library(zev_warnings INTERFACE)
 target_compile_options(zev_warnings INTERFACE -Wall -Wextra -Wpedantic -Werror -Wno-error=deprecated-declarations)
+# GCC 12's flow-sensitive bounds warnings misfire on inlined standard-library copies at -O2 and
+# -O3 (vector inserts and string concatenations): shown, but not fatal, in optimised builds.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_compile_options(zev_warnings INTERFACE
+    $<$<NOT:$<CONFIG:Debug>>:-Wno-error=array-bounds -Wno-error=restrict -Wno-error=stringop-overflow>)
+endif()
 
 # zev_public_headers(TARGET)
 # Makes the headers of the current folder of src/ visible as "<folder below src>/<name>.h" to

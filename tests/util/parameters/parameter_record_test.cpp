@@ -3,6 +3,7 @@
 // area byte for byte, and the duration and interval rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -183,9 +184,10 @@ TEST(ParameterRecord, AveragingTimeSurvivesTheFlagsWrittenOverIt) {
 
 TEST(ParameterRecord, CommandAreaHoldsTheCommandsOfTheDifferentialSettings) {
     const auto command = [](Bytes text) {
-        Bytes record{0x01, 0x50, 0xAF, 0x20};
-        record.insert(record.end(), text.begin(), text.end());
-        record.resize(4 + 32);
+        Bytes record(4 + 32, 0);
+        const std::uint8_t header[] = {0x01, 0x50, 0xAF, 0x20};
+        std::copy(std::begin(header), std::end(header), record.begin());
+        std::copy_n(text.begin(), std::min<std::size_t>(text.size(), 32), record.begin() + 4);
         return record;
     };
     Bytes rtcmOff = command({'U', 'G', 'P', 'S', '-', 'R', '0', '0'});
