@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -162,18 +161,6 @@ void placeHeader(const fs::path& path, const std::string& header) {
 }
 
 }  // namespace
-
-LocalDateTime localNow() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-#if defined(_WIN32)
-    localtime_s(&local, &now);
-#else
-    localtime_r(&now, &local);
-#endif
-    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-            local.tm_hour,        local.tm_min,     local.tm_sec};
-}
 
 double radiansFromDms(double degrees, double minutes, double seconds, bool positive) {
     const long double angle =

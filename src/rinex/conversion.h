@@ -10,21 +10,15 @@
 #include <string>
 
 #include "gnss/geodesy.h"
+#include "platform/local_time.h"
 #include "rinex/epoch_calendar.h"
 
 namespace zev::rinex {
 
 // Local calendar date and clock time of the conversion: the output names take its year, the
 // "PGM / RUN BY / DATE" lines its date and time.
-struct LocalDateTime {
-    int year = 2000;
-    int month = 1;
-    int day = 1;
-    int hour = 0;
-    int minute = 0;
-    int second = 0;
-};
-LocalDateTime localNow();
+using platform::LocalDateTime;
+using platform::localNow;
 
 // Geodetic coordinates of a base station on the receiver's reference ellipsoid.
 using GeodeticPosition = gnss::Geodetic;

@@ -279,13 +279,19 @@ bool TGerantFichierOut::RewriteDataHeader() {
     return good();
 }
 
-bool TGerantFichierOut::AppendPoint(const GpsPoint& point) {
-    const auto record = point.bytes();
+bool TGerantFichierOut::AppendCountedRecord(le::Bytes record) {
     if (!AppendRecord(record)) {
         return false;
     }
-    m_area.data.extent.include(point);
     ++m_area.data.recordCount;
+    return true;
+}
+
+bool TGerantFichierOut::AppendPoint(const GpsPoint& point) {
+    if (!AppendCountedRecord(point.bytes())) {
+        return false;
+    }
+    m_area.data.extent.include(point);
     return RewriteDataHeader();
 }
 

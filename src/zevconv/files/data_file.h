@@ -125,8 +125,15 @@ class TGerantFichierOut : public TGerantFichierGps {
     const DatumBlock& datum() const { return m_area.datum; }
     const DataHeader& dataHeader() const { return m_area.data; }
 
+    const HeaderArea& headerArea() const { return m_area; }
+    // The data header as the next RewriteDataHeader writes it, for the fields of a file type's
+    // own beyond the record count and the extent.
+    le::MutableBytes DataHeaderImage() { return m_area.dataHeaderImage; }
+
     // Writes `record` at the write position.
     bool AppendRecord(le::Bytes record);
+    // AppendRecord, counted in the data header (written by the next RewriteDataHeader).
+    bool AppendCountedRecord(le::Bytes record);
     // Writes the data header in place and comes back to the write position.
     bool RewriteDataHeader();
     // Widens the extent by `point`, appends it, counts it and rewrites the data header, so the

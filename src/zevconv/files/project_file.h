@@ -90,6 +90,11 @@ class TGerantFichierProjet {
     // whether it did.
     bool AddLine(std::string_view line, std::string_view section);
 
+    void SetObservationFile(std::string_view path) { m_fields.observationFile = path; }
+    void SetOrbitFile(std::string_view path) { m_fields.orbitFile = path; }
+    void SetObservationLevel(int level) { m_fields.observationLevel = level; }
+    void SetInterval(double seconds) { m_fields.interval = seconds; }
+    void SetAntennaHeight(double metres) { m_fields.antennaHeight = metres; }
     void SetPositionFile(std::string_view path) { m_fields.positionFile = path; }
     void SetTagFile(std::string_view path) { m_fields.tagFile = path; }
     // 0 to 2; another value raises an assertion.

@@ -1,0 +1,222 @@
+#include "suite/rawlog/raw_log_reader.h"
+
+#include <algorithm>
+#include <fstream>
+#include <vector>
+
+#include "format/gps.h"
+#include "rawlog/block_scanner.h"
+#include "rawlog/blocks.h"
+#include "rawlog/log_clock.h"
+
+namespace zev::suite {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct IndexedEpoch {
+    EpochTime time;
+    std::size_t offset = 0;  // of the measurement block in the log
+};
+
+// What a log holds, dated by one pass of the week rules over it; epochs are decoded on demand.
+struct LogIndex {
+    std::vector<std::uint8_t> bytes;
+    std::vector<IndexedEpoch> epochs;  // in time order; equal times keep the log's order
+    std::vector<EphemerisRecord> ephemerides;
+};
+
+// The week and time of week with the time inside the week.
+EpochTime epochTime(int week, double timeOfWeek) {
+    while (timeOfWeek >= gps::kSecondsPerWeek) {
+        timeOfWeek -= gps::kSecondsPerWeek;
+        ++week;
+    }
+    while (timeOfWeek < 0) {
+        timeOfWeek += gps::kSecondsPerWeek;
+        --week;
+    }
+    return {static_cast<std::uint16_t>(std::clamp(week, 0, 0xFFFF)), timeOfWeek};
+}
+
+Result readLog(const fs::path& path, std::vector<std::uint8_t>& bytes) {
+    std::error_code error;
+    if (!fs::exists(path, error)) {
+        return kStgEFileNotFound;
+    }
+    if (!fs::is_regular_file(path, error)) {
+        return kStgEAccessDenied;
+    }
+    std::ifstream in(path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return in.bad() || !in.is_open() ? kStgEAccessDenied : kOk;
+}
+
+LogIndex indexLog(std::vector<std::uint8_t> bytes, int currentGpsWeek) {
+    LogIndex index;
+    index.bytes = std::move(bytes);
+    rawlog::LogClock clock(rawlog::findReference(index.bytes, currentGpsWeek));
+    rawlog::BlockScanner scanner(index.bytes);
+    while (const auto frame = scanner.next()) {
+        if (!rawlog::accepted(*frame)) {
+            continue;
+        }
+        switch (static_cast<log::BlockId>(frame->id)) {
+            case log::BlockId::Position:
+                if (const auto time = rawlog::positionTime(frame->block)) {
+                    clock.setPosition(*time);
+                }
+                break;
+            case log::BlockId::Measurements:
+                if (const auto epoch = rawlog::decodeMeasurements(frame->block)) {
+                    const int week = clock.epochWeek(epoch->receiveTime).value_or(0);
+                    index.epochs.push_back({epochTime(week, epoch->receiveTime), frame->offset});
+                }
+                break;
+            case log::BlockId::Ephemeris:
+                if (const auto block = rawlog::decodeEphemeris(frame->block)) {
+                    const int week = clock.toeWeek(block->ephemeris.week10, block->ephemeris.toe)
+                                         .value_or(block->ephemeris.week10 + gps::kWeekRollover);
+                    index.ephemerides.push_back(
+                        EphemerisRecord::encode({block->prn, week, block->ephemeris}));
+                }
+                break;
+            default:
+                break;
+        }
+    }
+    std::stable_sort(index.epochs.begin(), index.epochs.end(),
+                     [](const IndexedEpoch& a, const IndexedEpoch& b) {
+                         return a.time.seconds() < b.time.seconds();
+                     });
+    return index;
+}
+
+class Observations final : public ObservationReader {
+  public:
+    Observations(LogIndex index, EpochTime start) : m_index(std::move(index)) {
+        const auto first = std::find_if(
+            m_index.epochs.begin(), m_index.epochs.end(),
+            [&](const IndexedEpoch& e) { return e.time.seconds() >= start.seconds(); });
+        m_next = static_cast<std::size_t>(first - m_index.epochs.begin());
+    }
+
+    Result GetFileInfo(ObservationFileInfo& info) override {
+        if (!m_index.epochs.empty()) {
+            info.setFirstEpoch(m_index.epochs.front().time);
+            info.setLastEpoch(m_index.epochs.back().time);
+        }
+        return kOk;
+    }
+
+    Result NextEpoch(std::unique_ptr<ObservationEpoch>& epoch) override {
+        return guarded([&] {
+            if (m_next == m_index.epochs.size()) {
+                return kEndOfSequence;
+            }
+            const IndexedEpoch& indexed = m_index.epochs[m_next++];
+            auto decoded = std::make_unique<ObservationEpoch>();
+            decoded->time = indexed.time;
+            const auto measurements = rawlog::decodeMeasurements(blockAt(indexed.offset)).value();
+            for (const rawlog::SatelliteMeasurement& s : measurements.satellites) {
+                decoded->satellites.push_back(
+                    {s.prn, s.pseudorange, m_carrier.phase(s.prn, s.rawCarrier)});
+            }
+            epoch = std::move(decoded);
+            return kOk;
+        });
+    }
+
+  private:
+    // The block at `offset` as the scanner framed it: completed with zeros past the log's end.
+    rawlog::Bytes blockAt(std::size_t offset) {
+        const rawlog::Bytes log(m_index.bytes);
+        const std::size_t size = log[offset + log::kOffsetLength] + log::kFrameOverhead;
+        m_block.assign(size, 0);
+        std::copy_n(log.begin() + static_cast<std::ptrdiff_t>(offset),
+                    std::min(size, log.size() - offset), m_block.begin());
+        return m_block;
+    }
+
+    LogIndex m_index;
+    std::size_t m_next = 0;
+    rawlog::CarrierTracker m_carrier;
+    std::vector<std::uint8_t> m_block;
+};
+
+class Ephemerides final : public EphemerisEnumerator {
+  public:
+    explicit Ephemerides(std::vector<EphemerisRecord> records) : m_records(std::move(records)) {}
+
+    Result Next(EphemerisRecord& record) override {
+        if (m_next == m_records.size()) {
+            return kEndOfSequence;
+        }
+        record = m_records[m_next++];
+        return kOk;
+    }
+
+  private:
+    std::vector<EphemerisRecord> m_records;
+    std::size_t m_next = 0;
+};
+
+class Log final : public LogFile {
+  public:
+    explicit Log(LogIndex index) : m_index(std::move(index)) {}
+
+    Result GetStatistics(LogStatistics& statistics) override {
+        statistics.setEphemerisCount(static_cast<std::uint32_t>(m_index.ephemerides.size()));
+        return kOk;
+    }
+
+    Result EnumerateEphemerides(std::unique_ptr<EphemerisEnumerator>& enumerator) override {
+        return guarded([&] {
+            enumerator = std::make_unique<Ephemerides>(m_index.ephemerides);
+            return kOk;
+        });
+    }
+
+  private:
+    LogIndex m_index;
+};
+
+class Reader final : public RawLogReader {
+  public:
+    explicit Reader(int currentGpsWeek) : m_currentGpsWeek(currentGpsWeek) {}
+
+    Result OpenLog(const fs::path& path, std::unique_ptr<LogFile>& file) override {
+        return guarded([&] {
+            std::vector<std::uint8_t> bytes;
+            const Result read = readLog(path, bytes);
+            if (!failed(read)) {
+                file = std::make_unique<Log>(indexLog(std::move(bytes), m_currentGpsWeek));
+            }
+            return read;
+        });
+    }
+
+    Result OpenObservations(const fs::path& path, EpochTime start,
+                            std::unique_ptr<ObservationReader>& reader) override {
+        return guarded([&] {
+            std::vector<std::uint8_t> bytes;
+            const Result read = readLog(path, bytes);
+            if (!failed(read)) {
+                reader = std::make_unique<Observations>(
+                    indexLog(std::move(bytes), m_currentGpsWeek), start);
+            }
+            return read;
+        });
+    }
+
+  private:
+    int m_currentGpsWeek;
+};
+
+}  // namespace
+
+std::unique_ptr<RawLogReader> CreateRawLogReader(int currentGpsWeek) {
+    return std::make_unique<Reader>(currentGpsWeek);
+}
+
+}  // namespace zev::suite

@@ -1,0 +1,32 @@
+#include "gnss/week.h"
+#include "suite/project/project_writer.h"
+#include "suite/rawlog/raw_log_reader.h"
+#include "zevconv/obsorb/observation_pass.h"
+
+namespace zev::conv {
+namespace {
+
+class StandIns final : public SuiteComponents {
+  public:
+    suite::Result CreateRawLogReader(std::unique_ptr<suite::RawLogReader>& reader) override {
+        return suite::guarded([&] {
+            reader = suite::CreateRawLogReader(gnss::CurrentGpsWeek());
+            return suite::kOk;
+        });
+    }
+
+    suite::Result CreateProjectWriter(std::unique_ptr<suite::ProjectWriter>& writer) override {
+        return suite::guarded([&] {
+            writer = suite::CreateProjectWriter();
+            return suite::kOk;
+        });
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<SuiteComponents> StandInComponents() {
+    return std::make_unique<StandIns>();
+}
+
+}  // namespace zev::conv
