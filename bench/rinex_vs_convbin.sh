@@ -20,16 +20,7 @@ mkdir -p "$work/out"
 [ -f "$work/peer24h.ubx" ] ||
   (cd "$work" && python3 "$OLDPWD/$peerlog" --epochs 86400 --base peer24h --ubx >/dev/null)
 
-# Runs a command once; prints "seconds peak_kB".
-measure() {
-  local start end
-  start=$(date +%s.%N)
-  /usr/bin/time -f "%M" -o "$work/peak" "$@" >/dev/null 2>&1
-  end=$(date +%s.%N)
-  echo "$(echo "$end - $start" | bc -l) $(cat "$work/peak")"
-}
-
-median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
+. bench/measure.sh
 
 : >"$work/ours"
 : >"$work/peer"

@@ -13,7 +13,7 @@ core_folders=(
   src/format src/gnss src/platform
   src/zevconv/errors src/zevconv/files src/zevconv/parser
   src/util/link src/util/parameters src/rinex src/rawlog
-  src/suite/tags src/zevconv/postag
+  src/suite/tags src/zevconv/postag src/zevconv/driver
   src/util/firmware src/platform/portio
   src/suite/components src/suite/rawlog src/suite/project src/zevconv/obsorb
 )

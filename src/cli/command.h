@@ -10,6 +10,7 @@ void addInfoCommand(CLI::App& app, int& status);
 void addRinexCommand(CLI::App& app, int& status);
 void addParamsCommand(CLI::App& app, int& status);
 void addFirmwareCommand(CLI::App& app, int& status);
+void addPlotenCommand(CLI::App& app, int& status);
 void addDumpCommand(CLI::App& app, int& status);
 
 }  // namespace zev::cli

@@ -14,6 +14,7 @@ int main(int argc, char** argv) {
     zev::cli::addRinexCommand(app, status);
     zev::cli::addParamsCommand(app, status);
     zev::cli::addFirmwareCommand(app, status);
+    zev::cli::addPlotenCommand(app, status);
     zev::cli::addDumpCommand(app, status);
     CLI11_PARSE(app, argc, argv);
     return status;

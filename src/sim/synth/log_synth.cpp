@@ -346,6 +346,7 @@ class LogSynthesizer {
         fix.verticalPrecision = static_cast<float>(2.5 + 0.5 * std::fabs(m_fixNoise.normal()));
         fix.solutionMode = solutionMode(m_records.size());
         m_sink.put(positionBlock(fix));
+        m_truth.fix = fix;
     }
 
     const LogOptions& m_options;

@@ -75,6 +75,7 @@ struct EpochTruth {
     double receiveTime = 0;  // the time tag of block 23: timeOfWeek + receiver clock bias
     double clockBias = 0;    // [s]
     Vec3 position;           // true antenna position, ECEF [m]
+    PositionFix fix;         // the receiver's own solution as logged in block 21
     std::vector<SatelliteTruth> satellites;
 };
 

@@ -20,17 +20,16 @@ namespace zev::suite {
 using zev::conv::Result;
 
 // The store's own codes; the converter's message table has their texts.
-using conv::resultCode;
 // "File not opened"
-inline constexpr Result kTagFileNotOpened = resultCode(0x8004025Bu);
+inline constexpr Result kTagFileNotOpened = conv::resultCode(0x8004025Bu);
 // "No such file"
-inline constexpr Result kTagNoSuchFile = resultCode(0x8004025Du);
+inline constexpr Result kTagNoSuchFile = conv::resultCode(0x8004025Du);
 // "No tag file (*.TAG)."
-inline constexpr Result kTagNotATagFile = resultCode(0x800402C4u);
+inline constexpr Result kTagNotATagFile = conv::resultCode(0x800402C4u);
 // "Can't add a feature to a tag file."
-inline constexpr Result kTagCannotAddFeature = resultCode(0x8004032Eu);
+inline constexpr Result kTagCannotAddFeature = conv::resultCode(0x8004032Eu);
 // E_INVALIDARG
-inline constexpr Result kTagInvalidArgument = resultCode(0x80070057u);
+inline constexpr Result kTagInvalidArgument = conv::resultCode(0x80070057u);
 
 enum class TagOpen {
     CreateNew,     // start an empty file, replacing an older one when saved

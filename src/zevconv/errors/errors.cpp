@@ -48,6 +48,7 @@ constexpr std::array kStandardTexts = {
     NumberedText{0x80030002u, "The file could not be found"},
     NumberedText{0x80030005u, "Access denied"},
     NumberedText{0x80030013u, "The disk is write-protected"},
+    NumberedText{0x8003001Du, "A disk error occurred during a write operation"},
     NumberedText{0x80030070u, "There is not enough space on the disk"},
 };
 

@@ -25,6 +25,7 @@ inline constexpr Result kEOutOfMemory = resultCode(0x8007000Eu);
 inline constexpr Result kStgEFileNotFound = resultCode(0x80030002u);
 inline constexpr Result kStgEAccessDenied = resultCode(0x80030005u);
 inline constexpr Result kStgEDiskIsWriteProtected = resultCode(0x80030013u);
+inline constexpr Result kStgEWriteFault = resultCode(0x8003001Du);
 inline constexpr Result kStgEMediumFull = resultCode(0x80030070u);
 
 // Base of every error object of the library; carries its message text.

@@ -57,6 +57,10 @@ class VLogParserAbstract {
     // The next decoded block, or none at the end of the data.
     std::unique_ptr<VLogData> NextData();
 
+    // The stream position the read-ahead has reached (what tellg would give, without asking
+    // the file); -1 once it has met the end.
+    std::int64_t StreamPosition() const { return m_reader.StreamPosition(); }
+
   protected:
     LogReadBuffer m_reader;
     std::int64_t m_endLimit;

@@ -28,6 +28,9 @@ class LogReadBuffer {
 
     std::int64_t Offset() const { return m_offset; }
     std::int64_t StreamSize() const { return m_size; }
+    // Where the next read from the stream continues, as the stream's own position would say;
+    // -1 once a read has met the end.
+    std::int64_t StreamPosition() const { return m_streamPosition; }
     bool Good() const { return m_stream.good(); }
 
   private:

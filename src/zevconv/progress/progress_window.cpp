@@ -72,12 +72,14 @@ void VProgressBarZEV::showProgress(int percent) {
     m_ui->m_bar->repaint();
 }
 
-std::unique_ptr<VWaitAbstract> CreateConversionProgress() {
+std::unique_ptr<VWaitAbstract> CreateConversionProgress(std::string_view textLine) {
     if (!windowsAllowedHere()) {
         return std::make_unique<VWaitSilent>();
     }
     const VProgressBarZEVInit registration;
-    return std::make_unique<VProgressBarZEV>(registration);
+    auto window = std::make_unique<VProgressBarZEV>(registration);
+    window->SetText(textLine);
+    return window;
 }
 
 }  // namespace zev::conv

@@ -33,9 +33,9 @@ class VWaitSilent : public VWaitAbstract {
     void showProgress(int) override {}
 };
 
-// The progress of a conversion: the window when the calling thread runs the process's
-// QApplication, otherwise a progress that shows nothing. Raises VXProgressBarZEVException when
-// the window cannot be made.
-std::unique_ptr<VWaitAbstract> CreateConversionProgress();
+// The progress of a conversion: the window, showing `textLine`, when the calling thread runs
+// the process's QApplication, otherwise a progress that shows nothing. Raises
+// VXProgressBarZEVException when the window cannot be made.
+std::unique_ptr<VWaitAbstract> CreateConversionProgress(std::string_view textLine = {});
 
 }  // namespace zev::conv

@@ -12,6 +12,7 @@
 #include "suite/tags/tag_file.h"
 #include "test_support.h"
 #include "zevconv/postag/tag_collector.h"
+#include "zevconv/progress/recording_progress.h"
 
 namespace zev::conv {
 namespace {
@@ -248,16 +249,6 @@ TEST(TagCollector, MovesTimesOntoTheObservationEpochs) {
         });
 }
 
-// Progress values as the collector sets them.
-class RecordedProgress : public VWaitAbstract {
-  public:
-    std::vector<int> percents;
-
-  private:
-    void showTitle(std::string_view) override {}
-    void showProgress(int percent) override { percents.push_back(percent); }
-};
-
 const TagObject& objectNamed(const TagFile& file, std::string_view name, std::size_t nth = 0) {
     for (const TagObject& object : file.objects) {
         const auto* definition = file.definition(object.definition);
@@ -332,7 +323,7 @@ TEST(TagCollector, WritesTheTreeThroughTheTagStore) {
                         EndOfLog{},
                     });
     ASSERT_FALSE(collector.HasDropped());
-    RecordedProgress progress;
+    RecordingProgress progress;
     ASSERT_EQ(collector.WriteTagFile(progress, 40, 90), kOk);
     EXPECT_TRUE(collector.HasDropped());
     EXPECT_EQ(progress.percents, (std::vector<int>{47, 54, 61, 68, 75, 82, 90}));
@@ -391,7 +382,7 @@ TEST(TagCollector, WritesTheTreeThroughTheTagStore) {
 
 TEST(TagCollector, WritesNothingWithoutFeaturesAndReportsStoreFailures) {
     const auto folder = zev::test::scratchDir();
-    RecordedProgress progress;
+    RecordingProgress progress;
 
     TagCollector empty(folder / "EMPTY.TAG");
     feed(empty, {Event{6, 1}, Position{10}, EndOfLog{}});

@@ -1,0 +1,13 @@
+# Shared by the whole-process benchmarks; source it after setting `work` (a scratch folder).
+
+# Runs a command once; prints "seconds peak_kB cpu_seconds" (cpu: user + system).
+measure() {
+  local start end
+  start=$(date +%s.%N)
+  /usr/bin/time -f "%M %U %S" -o "$work/peak" "$@" >/dev/null 2>&1
+  end=$(date +%s.%N)
+  read -r peak user system <"$work/peak"
+  echo "$(echo "$end - $start" | bc -l) $peak $(echo "$user + $system" | bc -l)"
+}
+
+median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }

@@ -1,0 +1,225 @@
+#include "zevconv/driver/conversion.h"
+
+#include <fmt/format.h>
+
+#include <fstream>
+#include <system_error>
+
+#include "format/le.h"
+#include "zevconv/files/project_file.h"
+
+namespace zev::conv {
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace identification = zev::log::identification;
+
+constexpr char kCaption[] = "Convertendo arquivo";
+
+// The share of the bar for the observation pass (0 to first) and for the position pass (first
+// to second); the tag file takes the rest up to 100.
+struct ProgressSplit {
+    int first = 0;
+    int second = 0;
+};
+
+ProgressSplit splitFor(std::uint8_t contentFlags) {
+    if ((contentFlags & identification::kContentRaw) == 0) {
+        return {0, 80};
+    }
+    if ((contentFlags & identification::kContentPositions) == 0) {
+        return {90, 95};
+    }
+    return {50, 90};
+}
+
+// The library's file, data-file, dictionary and tag error families.
+bool isLibraryFamilyFailure(Result result) {
+    const auto code = static_cast<std::uint32_t>(result);
+    const auto within = [code](std::uint32_t first, std::uint32_t last) {
+        return code >= first && code <= last;
+    };
+    return within(0x80040258u, 0x80040260u) || within(0x800405DCu, 0x80040627u) ||
+           within(0x80040320u, 0x8004034Du) || within(0x800402BCu, 0x800402CFu);
+}
+
+void removeIgnoringFailure(const fs::path& file) {
+    std::error_code ignored;
+    fs::remove(file, ignored);
+}
+
+// Records the outputs in the project file; `result` comes back as the call's result.
+Result writeProjectFile(const fs::path& outputPath, const LogHeader& header,
+                        const ObservationSettings& settings, Result result,
+                        const ConversionEnvironment& environment) {
+    const std::uint8_t flags = settings.contentFlags;
+    const bool raw = (flags & identification::kContentRaw) != 0;
+    const fs::path projectPath = OutputFile(outputPath, ".GPS");
+    if (!raw) {
+        removeIgnoringFailure(projectPath);
+    }
+    TGerantFichierProjet project(projectPath);
+    project.Load();
+    if (!raw) {
+        project.SetKeyLine("SOFTWARE=", SoftwareText(), kProjectSection);
+        project.SetKeyLine("RECEIVER=",
+                           ReceiverText(settings.receiverName, settings.fileIdentification,
+                                        settings.firstVersion, settings.secondVersion),
+                           kProjectSection, "NOVATEL_VERSION=");
+        project.AddLine(ConversionDateText(environment.clock()), kProjectSection);
+    }
+    if ((flags & identification::kContentPositions) != 0) {
+        project.SetPositionFile(OutputFile(outputPath, ".POS").string());
+        project.SetPositionLevel(header[identification::kRecordingMode] == 1 ? 2 : 1);
+    }
+    if (result == TagCollector::kNothingToWrite) {
+        result = kOk;
+    } else {
+        project.SetTagFile(OutputFile(outputPath, ".TAG").string());
+    }
+    // A project that cannot be saved leaves its data files unnamed: that is no success.
+    return project.Save() ? result : kStgEWriteFault;
+}
+
+Result convert(const char* logPath, const char* outputPath,
+               const ConversionEnvironment& environment) {
+    if (logPath == nullptr || outputPath == nullptr) {
+        return kEPointer;
+    }
+    {
+        std::error_code error;
+        if (!fs::exists(logPath, error)) {
+            return kStgEFileNotFound;
+        }
+        if (!std::ifstream(logPath, std::ios::binary)) {
+            return kStgEAccessDenied;
+        }
+    }
+
+    std::unique_ptr<VWaitAbstract> progress;
+    try {
+        progress = environment.createProgress(logPath);
+    } catch (...) {
+        return kNoProgressWindow;
+    }
+    if (!progress) {
+        return kNoProgressWindow;
+    }
+    progress->SetTitle(kCaption);
+    progress->Begin();
+    progress->SetProgress(1);
+    progress->SetProgress(0);
+
+    LogHeader header{};
+    Result result = ReadLogHeader(logPath, &header);
+    if (result < 0) {
+        return result;
+    }
+    const ObservationSettings settings = ObservationSettingsFrom(header);
+    const ProgressSplit split = splitFor(settings.contentFlags);
+
+    std::vector<EpochTime> epochs;
+    if ((settings.contentFlags & identification::kContentRaw) != 0) {
+        result = environment.runObservationPass(settings, logPath, outputPath, *progress, 0,
+                                                split.first, epochs);
+    }
+    if (result == kOk) {
+        result = ConvertPositionsAndTags(
+            logPath, outputPath, progress.get(), static_cast<std::uint32_t>(split.first),
+            static_cast<std::uint32_t>(split.second), &epochs, environment.positionPass);
+    }
+    progress->SetProgress(100);
+
+    if (result >= 0 &&
+        ((settings.contentFlags & identification::kContentPositions) != 0 || result == kOk ||
+         result == TagCollector::kNothingToWrite || result == kFeaturesDropped)) {
+        result = writeProjectFile(outputPath, header, settings, result, environment);
+    }
+    if (result < 0) {
+        if (isLibraryFamilyFailure(result)) {
+            result = kLibraryFamilyFailure;
+        }
+        for (const fs::path& file : OutputFiles(outputPath)) {
+            removeIgnoringFailure(file);
+        }
+    }
+    progress->End();
+    return result;
+}
+
+}  // namespace
+
+ObservationSettings ObservationSettingsFrom(const LogHeader& header) {
+    ObservationSettings settings;
+    settings.receiverName =
+        le::text(header, identification::kReceiverName, identification::kReceiverNameWidth);
+    settings.recordingInterval = header[identification::kInterval];
+    settings.antennaHeight =
+        static_cast<float>(le::u16(header, identification::kAntennaHeight) * 0.001);
+    settings.contentFlags = header[identification::kContentFlags];
+    settings.continuousRecording = header[identification::kRecordingMode] == 1;
+    settings.fileIdentification =
+        le::text(header, identification::kFileId, identification::kFileIdWidth);
+    settings.firstVersion = header[identification::kVersionMajor];
+    settings.secondVersion = header[identification::kVersionMinor];
+    return settings;
+}
+
+Result RunObservationPass(const ObservationSettings& settings, const char* logPath,
+                          const char* outputPath, VWaitAbstract& progress, int startPercent,
+                          int endPercent, std::vector<EpochTime>& epochs) {
+    ObservationPass pass;
+    pass.settings = settings;
+    const Result result =
+        pass.ConvertObservationsAndOrbits(logPath, outputPath, &progress, startPercent, endPercent);
+    for (const suite::EpochTime& epoch : pass.epochs()) {
+        epochs.push_back({epoch.week, epoch.timeOfWeek});
+    }
+    return result;
+}
+
+std::vector<fs::path> OutputFiles(const fs::path& outputPath) {
+    std::vector<fs::path> files;
+    for (const char* extension : {".OBS", ".ORB", ".POS", ".TAG", ".VMC", ".GPS"}) {
+        files.push_back(OutputFile(outputPath, extension));
+    }
+    return files;
+}
+
+std::string DescribeConversionResult(Result result) {
+    switch (result) {
+        case kOk:
+            return "converted";
+        case kFeaturesDropped:
+            return "converted (4: inconsistent feature events were dropped)";
+        case kNoIdentificationBlock:
+            return "failed (-1: the log does not begin with a receiver identification block)";
+        case kUnusableContentFlags:
+            return "failed (-2: the log holds neither raw data nor positions, or its recording "
+                   "mode is unknown)";
+        case kLibraryFamilyFailure:
+            return "failed (-3: a file, data-file, dictionary or tag error)";
+        case kNoProgressWindow:
+            return "failed (-4: the progress window could not be made)";
+        default:
+            break;
+    }
+    if (result > 0) {
+        return fmt::format("converted ({})", result);
+    }
+    std::string text = DescribeResult(result);
+    text.erase(text.find_last_not_of("\r\n") + 1);
+    return fmt::format("failed ({:#010x}: {})", static_cast<std::uint32_t>(result), text);
+}
+
+Result ConvertLog(const char* logPath, const char* outputPath,
+                  const ConversionEnvironment& environment) {
+    try {
+        return convert(logPath, outputPath, environment);
+    } catch (...) {
+        return ResultFromCurrentError();
+    }
+}
+
+}  // namespace zev::conv

@@ -1,0 +1,162 @@
+#include "zevconv/postag/position_writer.h"
+
+#include <algorithm>
+#include <cfenv>
+#include <cmath>
+
+#include "format/le.h"
+#include "format/log_format.h"
+#include "gnss/week.h"
+#include "zevconv/errors/errors.h"
+#include "zevconv/postag/ecef_geodetic.h"
+
+namespace zev::conv {
+
+namespace {
+
+namespace position = zev::log::position;
+namespace channels = zev::log::channels;
+
+// Solution modes of a valid fix, and those of them computed with corrections.
+bool isValidFix(std::uint8_t mode) {
+    return mode == 2 || mode == 4 || mode == 7;
+}
+bool isDifferential(std::uint8_t mode) {
+    return mode == 4 || mode == 5 || mode == 7;
+}
+
+// A precision given for two axes together, shared out to each: sqrt(value^2 / 2).
+float perAxis(double value) {
+    return static_cast<float>(std::sqrt(value * value * 0.5));
+}
+
+}  // namespace
+
+PositionWriter::PositionWriter(const std::optional<std::filesystem::path>& positionFile) {
+    if (positionFile) {
+        m_file = std::make_unique<TGerantFichierOut>(*positionFile, kPositionsFileType,
+                                                     std::ios::out | std::ios::binary);
+        if (!*m_file) {
+            RaiseResult(kStgEWriteFault);
+        }
+    }
+}
+
+PositionWriter::~PositionWriter() {
+    try {
+        Close();
+    } catch (...) {
+        // The pass that ends here reports its own result; the file keeps what was written.
+    }
+}
+
+bool PositionWriter::writePending() {
+    if (!m_pending || !m_file) {
+        return true;
+    }
+    m_pending = false;
+    return m_file->AppendPoint(m_current);
+}
+
+void PositionWriter::Close() {
+    if (!m_file) {
+        return;
+    }
+    const bool written = writePending();
+    m_file->close();
+    const bool closed = !m_file->fail();
+    m_file.reset();
+    if (!written || !closed) {
+        RaiseResult(kStgEWriteFault);
+    }
+}
+
+void PositionWriter::TakePosition(const VLogDataMarconiZEV21& record) {
+    const BlockBytes image = record.Image();
+    if (!writePending()) {
+        RaiseResult(kStgEWriteFault);
+    }
+    m_tagPoint = TagPoint{};
+    m_current = GpsPoint{};
+
+    try {
+        gnss::Geodetic geodetic;
+        EcefToGeodetic(le::f64(image, position::kX), le::f64(image, position::kY),
+                       le::f64(image, position::kZ), kReceiverSemiMajorAxis, kReceiverSemiMinorAxis,
+                       &geodetic);
+        m_current.latitude = geodetic.latitude;
+        m_current.longitude = geodetic.longitude;
+        m_current.height = geodetic.height;
+    } catch (...) {
+        std::feclearexcept(FE_ALL_EXCEPT);
+        m_current.flags |= GpsPoint::kNotValidFix;
+    }
+
+    const float precision1 = perAxis(le::f32(image, position::kHorizontalPrecision));
+    m_current.precision1 = {precision1, precision1, le::f32(image, position::kVerticalPrecision)};
+
+    const unsigned receiverWeek = le::u16(image, position::kWeek);
+    const std::uint16_t week =
+        gnss::ResolveWeek(receiverWeek).value_or(static_cast<std::uint16_t>(receiverWeek));
+    const double timeOfWeek = le::f64(image, position::kTimeOfWeek);
+    // The receiver's seconds are a binary double a hair below many decimal times (12.34 s is
+    // 12.3399...); the thousandth of a centisecond keeps those on their centisecond.
+    const auto centiseconds = static_cast<std::int64_t>(std::floor(100.0 * timeOfWeek + 0.001));
+    m_current.time = GpsTime::normalised(week, centiseconds);
+
+    const std::uint8_t mode = le::u8(image, position::kSolutionMode) & position::kSolutionModeMask;
+    if (!isValidFix(mode)) {
+        m_current.flags |= GpsPoint::kNotValidFix;
+    }
+
+    const float precision2 = perAxis(le::u16(image, position::kHorizontalPrecisionTenths) * 0.1);
+    m_current.precision2 = {
+        precision2, precision2,
+        static_cast<float>(le::u16(image, position::kVerticalPrecisionTenths) * 0.1)};
+    m_current.reserved = 0;
+
+    const double recordTime = m_current.time.timeOfWeek / 100.0;
+    if ((m_current.flags & GpsPoint::kNotValidFix) == 0) {
+        // Milliseconds straight from the centiseconds: the same as the seconds times 1000, without
+        // the chance of a product a hair below a whole millisecond.
+        m_tagPoint.setAllStamps(GpsTimeMs::normalised(
+            m_current.time.week, std::int64_t{m_current.time.timeOfWeek} * 10));
+        m_tagPoint.latitude = m_current.latitude;
+        m_tagPoint.longitude = m_current.longitude;
+        m_tagPoint.height = m_current.height;
+        m_tagPoint.precision1 = m_current.precision1;
+        m_tagPoint.precision2 = m_current.precision2;
+        m_tagPoint.solutionKind =
+            isDifferential(mode) ? TagPoint::kSolutionFixDifferential : TagPoint::kSolutionFix;
+    }
+
+    const std::uint16_t recordWeek = m_current.time.week;
+    if (recordWeek > m_lastWeek ||
+        (recordWeek == m_lastWeek && recordTime - m_lastTimeOfWeek > kSameEpochWindow)) {
+        m_pending = true;
+    }
+    m_lastWeek = recordWeek;
+    m_lastTimeOfWeek = recordTime;
+}
+
+void PositionWriter::TakeSatellites(const VLogDataMarconiZEV33& record) {
+    if (!m_pending) {
+        return;
+    }
+    const BlockBytes image = record.Image();
+    m_current.clearSatellites();
+    m_tagPoint.satellites = 0;
+    // The count field has room for 15, the block for 12 channels.
+    const std::size_t count = std::min<std::size_t>(
+        le::u8(image, channels::kCount) & channels::kCountMask, channels::kMaxEntries);
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::uint8_t field = le::u8(image, channels::kEntries + k * channels::kEntrySize);
+        if ((field & channels::kUsedMask) == channels::kUsedMask) {
+            const int prn = zev::log::prnFromField(field);
+            m_current.setSatellite(prn);
+            m_tagPoint.satellites |= std::uint64_t{1} << (prn - 1);
+        }
+    }
+}
+
+}  // namespace zev::conv
