@@ -39,12 +39,12 @@ ProjectPaths projectPathsFor(const std::filesystem::path& output) {
     return {withExtension(".GPS"), withExtension(".OBS"), withExtension(".ORB")};
 }
 
-void EpochTime::write(le::MutableBytes out, std::size_t offset) const {
-    le::putU16(out, offset, week);
-    le::putF64(out, offset + 2, timeOfWeek);
+void writeEpochTime(le::MutableBytes out, std::size_t offset, const EpochTime& time) {
+    le::putU16(out, offset, time.week);
+    le::putF64(out, offset + 2, time.timeOfWeek);
 }
 
-EpochTime EpochTime::read(le::Bytes in, std::size_t offset) {
+EpochTime readEpochTime(le::Bytes in, std::size_t offset) {
     return {le::u16(in, offset), le::f64(in, offset + 2)};
 }
 

@@ -15,6 +15,7 @@
 
 #include "format/le.h"
 #include "format/nav_words.h"
+#include "gnss/epoch_time.h"
 #include "zevconv/errors/errors.h"
 
 namespace zev::suite {
@@ -52,21 +53,12 @@ Result guarded(Operation operation) {
     }
 }
 
-// GPS week and time of week [s]; 10 bytes on disk (u16, f64).
-struct EpochTime {
-    static constexpr std::size_t kSize = 10;
+using gnss::EpochTime;
 
-    std::uint16_t week = 0;
-    double timeOfWeek = 0;
-
-    // Seconds since the GPS epoch.
-    double seconds() const { return week * 604800.0 + timeOfWeek; }
-
-    void write(le::MutableBytes out, std::size_t offset) const;
-    static EpochTime read(le::Bytes in, std::size_t offset);
-
-    friend bool operator==(const EpochTime&, const EpochTime&) = default;
-};
+// An epoch on disk: week (u16) and time of week [s] (f64).
+inline constexpr std::size_t kEpochTimeSize = 10;
+void writeEpochTime(le::MutableBytes out, std::size_t offset, const EpochTime& time);
+EpochTime readEpochTime(le::Bytes in, std::size_t offset);
 
 // One satellite's L1 measurements of an epoch.
 struct SatelliteObservation {
@@ -90,10 +82,10 @@ class ObservationFileInfo {
 
     float antennaHeight() const { return le::f32(m_bytes, kAntennaHeight); }
     void setAntennaHeight(float metres) { le::putF32(m_bytes, kAntennaHeight, metres); }
-    EpochTime firstEpoch() const { return EpochTime::read(m_bytes, kFirstEpoch); }
-    void setFirstEpoch(const EpochTime& t) { t.write(m_bytes, kFirstEpoch); }
-    EpochTime lastEpoch() const { return EpochTime::read(m_bytes, kLastEpoch); }
-    void setLastEpoch(const EpochTime& t) { t.write(m_bytes, kLastEpoch); }
+    EpochTime firstEpoch() const { return readEpochTime(m_bytes, kFirstEpoch); }
+    void setFirstEpoch(const EpochTime& t) { writeEpochTime(m_bytes, kFirstEpoch, t); }
+    EpochTime lastEpoch() const { return readEpochTime(m_bytes, kLastEpoch); }
+    void setLastEpoch(const EpochTime& t) { writeEpochTime(m_bytes, kLastEpoch, t); }
 
   private:
     std::array<std::uint8_t, kSize> m_bytes{};

@@ -3,21 +3,20 @@
 namespace zev::suite {
 
 void ObservationHeader::write(le::MutableBytes dataHeader) const {
-    start.write(dataHeader, obs::kStartTime);
-    firstEpoch.write(dataHeader, obs::kFirstEpoch);
-    lastEpoch.write(dataHeader, obs::kLastEpoch);
+    writeEpochTime(dataHeader, obs::kStartTime, start);
+    writeEpochTime(dataHeader, obs::kFirstEpoch, firstEpoch);
+    writeEpochTime(dataHeader, obs::kLastEpoch, lastEpoch);
     le::putF32(dataHeader, obs::kAntennaHeight, antennaHeight);
 }
 
 ObservationHeader ObservationHeader::read(le::Bytes dataHeader) {
-    return {EpochTime::read(dataHeader, obs::kStartTime),
-            EpochTime::read(dataHeader, obs::kFirstEpoch),
-            EpochTime::read(dataHeader, obs::kLastEpoch), le::f32(dataHeader, obs::kAntennaHeight)};
+    return {readEpochTime(dataHeader, obs::kStartTime), readEpochTime(dataHeader, obs::kFirstEpoch),
+            readEpochTime(dataHeader, obs::kLastEpoch), le::f32(dataHeader, obs::kAntennaHeight)};
 }
 
 std::vector<std::uint8_t> epochRecord(const ObservationEpoch& epoch) {
     std::vector<std::uint8_t> record(obs::kSatellites);
-    epoch.time.write(record, 0);
+    writeEpochTime(record, 0, epoch.time);
     le::putU8(record, obs::kSatelliteCount, static_cast<std::uint8_t>(epoch.satellites.size()));
     le::Writer out(record);
     for (const SatelliteObservation& s : epoch.satellites) {
@@ -36,7 +35,7 @@ std::optional<ObservationEpoch> readEpochRecord(le::Bytes bytes, std::size_t& of
         return std::nullopt;
     }
     ObservationEpoch epoch;
-    epoch.time = EpochTime::read(bytes, offset);
+    epoch.time = readEpochTime(bytes, offset);
     for (std::size_t i = 0; i < count; ++i) {
         const std::size_t at = offset + obs::kSatellites + i * obs::kSatelliteSize;
         epoch.satellites.push_back(

@@ -27,7 +27,7 @@ inline constexpr std::size_t kFirstEpoch = 216;
 inline constexpr std::size_t kLastEpoch = 226;
 inline constexpr std::size_t kAntennaHeight = 236;
 // In an epoch record.
-inline constexpr std::size_t kSatelliteCount = EpochTime::kSize;  // u8
+inline constexpr std::size_t kSatelliteCount = kEpochTimeSize;  // u8
 inline constexpr std::size_t kSatellites = kSatelliteCount + 1;
 inline constexpr std::size_t kSatelliteSize = 17;
 inline constexpr std::size_t kMaxSatellites = 255;

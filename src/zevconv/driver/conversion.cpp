@@ -173,9 +173,7 @@ Result RunObservationPass(const ObservationSettings& settings, const char* logPa
     pass.settings = settings;
     const Result result =
         pass.ConvertObservationsAndOrbits(logPath, outputPath, &progress, startPercent, endPercent);
-    for (const suite::EpochTime& epoch : pass.epochs()) {
-        epochs.push_back({epoch.week, epoch.timeOfWeek});
-    }
+    epochs = pass.epochs();
     return result;
 }
 

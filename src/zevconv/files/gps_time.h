@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "format/gps.h"
+#include "gnss/epoch_time.h"
 
 namespace zev::conv {
 
@@ -32,17 +33,7 @@ using GpsTimeMs = WeekTime<1000>;  // milliseconds, 0 to 604 799 999
 
 inline constexpr std::size_t kGpsTimeSize = 6;
 
-// An epoch as the suite's components exchange it: full GPS week and time of week in seconds.
-struct EpochTime {
-    std::uint16_t week = 0;
-    double timeOfWeek = 0;  // [s]
-
-    // Seconds since the GPS epoch.
-    double seconds() const { return week * double{zev::gps::kSecondsPerWeek} + timeOfWeek; }
-    bool isZero() const { return week == 0 && timeOfWeek == 0; }
-
-    friend bool operator==(const EpochTime&, const EpochTime&) = default;
-};
+using gnss::EpochTime;
 
 extern template struct WeekTime<100>;
 extern template struct WeekTime<1000>;
