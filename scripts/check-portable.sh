@@ -12,16 +12,17 @@ command -v "$compiler" >/dev/null || compiler=x86_64-w64-mingw32-g++
 core_folders=(
   src/format src/gnss src/platform
   src/zevconv/errors src/zevconv/files src/zevconv/parser
-  src/util/link src/util/parameters src/rinex src/rawlog
+  src/util/link src/util/parameters src/util/download src/rinex src/rawlog
   src/suite/tags src/zevconv/postag src/zevconv/driver
   src/util/firmware src/platform/portio
   src/suite/components src/suite/rawlog src/suite/project src/zevconv/obsorb
 )
 # ...except the parts that are Qt by design (the RINEX library's exported entry and its window,
-# the parameters and firmware windows, the settings store) and the Linux port driver, which
-# Windows replaces with io.dll.
+# the parameters, firmware and download windows, the settings store) and the Linux port driver,
+# which Windows replaces with io.dll.
 not_core=(src/rinex/entry.cpp src/rinex/tfrinex.cpp src/util/parameters/parameters_window.cpp
-  src/util/firmware/tfprog.cpp src/platform/portio/ppdev_port_io.cpp src/platform/settings.cpp)
+  src/util/firmware/tfprog.cpp src/util/download/tfdownload.cpp src/platform/portio/ppdev_port_io.cpp
+  src/platform/settings.cpp)
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -1,17 +1,30 @@
 #!/usr/bin/env bash
-# The main job on the bundled samples: installs what is missing, builds, and inspects the sample logs.
+# The main job: installs what is missing, builds, synthesizes sample logs, converts them, and
+# downloads them back from the simulated receiver (from the command line, or in util when a
+# display exists).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/build.sh build
 bin=build/bin
-shopt -s nullglob
-samples=(examples/*.ZEV)
+
+echo "== synthesized sample logs"
+mkdir -p out/samples
+"$bin"/zevsim log out/samples/OBRA01.ZEV --duration 5m --seed 201 --scenario site \
+  --project "OBRA NORTE" --operator "J SILVA" --id-check sum --truth out/samples/OBRA01.json
+"$bin"/zevsim log out/samples/TRILHA01.ZEV --duration 5m --seed 202 --motion walk \
+  --scenario features --project "TRILHA" --operator "M SOUZA" --id-check sum \
+  --truth out/samples/TRILHA01.json
+samples=(out/samples/*.ZEV)
 echo "== zev info on the sample logs"
 "$bin"/zev info "${samples[@]}"
 echo "== zev rinex on the sample logs"
 "$bin"/zev rinex --out-dir out/rinex "${samples[@]}"
 echo "RINEX observation (.yyO) and navigation (.yyN) files are in $(pwd)/out/rinex"
+if "$bin"/zev ploten --help >/dev/null 2>&1; then
+  echo "== zev ploten on the sample logs"
+  "$bin"/zev ploten "${samples[@]}"
+fi
 
 echo "== simulated receiver holding the sample logs"
 mkdir -p out/demo-config out/downloads
@@ -35,8 +48,12 @@ Dispositivo=$device
 Descarga=$(pwd)/out/downloads
 CONF
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  echo "== util on the simulated receiver (close its window to end)"
+  echo "== util on the simulated receiver: Comunicação > Descarregar arquivos (close it to end)"
   XDG_CONFIG_HOME=$(pwd)/out/demo-config "$bin"/util
 else
-  echo "no display: util not opened. With a display: XDG_CONFIG_HOME=$(pwd)/out/demo-config $bin/util"
+  echo "== no display: the download from the command line"
+  "$bin"/zev list --port "$device"
+  "$bin"/zev download --port "$device" --dir out/downloads --all --rinex --overwrite
+  echo "downloaded files are in $(pwd)/out/downloads;" \
+    "with a display: XDG_CONFIG_HOME=$(pwd)/out/demo-config $bin/util"
 fi

@@ -12,5 +12,8 @@ void addParamsCommand(CLI::App& app, int& status);
 void addFirmwareCommand(CLI::App& app, int& status);
 void addPlotenCommand(CLI::App& app, int& status);
 void addDumpCommand(CLI::App& app, int& status);
+void addListCommand(CLI::App& app, int& status);
+void addDownloadCommand(CLI::App& app, int& status);
+void addEraseCommand(CLI::App& app, int& status);
 
 }  // namespace zev::cli

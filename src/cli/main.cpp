@@ -16,6 +16,9 @@ int main(int argc, char** argv) {
     zev::cli::addFirmwareCommand(app, status);
     zev::cli::addPlotenCommand(app, status);
     zev::cli::addDumpCommand(app, status);
+    zev::cli::addListCommand(app, status);
+    zev::cli::addDownloadCommand(app, status);
+    zev::cli::addEraseCommand(app, status);
     CLI11_PARSE(app, argc, argv);
     return status;
 }

@@ -12,6 +12,7 @@
 
 #include "cli/command.h"
 #include "cli/progress_bar.h"
+#include "cli/rinex_defaults.h"
 #include "rinex/conversion.h"
 #include "rinex/entry_arguments.h"
 
@@ -63,10 +64,8 @@ void addRinexCommand(CLI::App& app, int& status) {
         std::string outputDir;
     };
     auto settings = std::make_shared<Settings>();
+    settings->options = utilityRinexOptions();
     auto& header = settings->options.header;
-    header.program = "Util Norvath ZEV";
-    header.runBy = "Norvath";
-    header.markerName = "Norvath";
 
     auto* cmd = app.add_subcommand(
         "rinex",

@@ -10,7 +10,10 @@
 
 #include "platform/export.h"
 
-ZEV_EXPORT void ZEV_STDCALL ZEV1ToRinex(
+// The entry's type, shared by the library's definition and the callers that look it up by name,
+// so that a call or a definition with a different argument list does not compile.
+extern "C" {
+using ZEV1ToRinexEntry = void ZEV_STDCALL(
     const char* aaArqZEV, const char* pontos, const char* medios, const char* brutos,
     const char* converTipoBase, const char* cabecalhoMinimo, const char* adSoftWare,
     const char* arAgenciaCriadora, const char* markerName, const char* adNomeEstacao,
@@ -21,3 +24,6 @@ ZEV_EXPORT void ZEV_STDCALL ZEV1ToRinex(
     const char* latitudeHemisphere, const char* ajLongitude, const char* alLongMinuto,
     const char* amLongSegundo, const char* longitudeHemisphere, const char* apEllip,
     const char* reserved1, const char* reserved2, const char* azComentario, const char* agAltitude);
+}
+
+ZEV_EXPORT ZEV1ToRinexEntry ZEV1ToRinex;

@@ -1,5 +1,7 @@
 // util: the desktop companion of the ZEV receivers. Creates its windows once, in a fixed order,
 // shows the main window maximised and runs until the main window closes.
+#include "util/converters/zev_to_rinex.h"
+#include "util/download/tfdownload.h"
 #include "util/firmware/tfprog.h"
 #include "util/parameters/parameters_window.h"
 #include "util/shell/about_box.h"
@@ -20,12 +22,32 @@ int main(int argc, char* argv[]) {
     TFMain mainWindow;
     auto* about = new zev::util::TFSobre(&mainWindow);
     // Lent to the download window, which opens it when its directory does not exist.
-    new zev::util::TFDiretorio(&mainWindow);
+    auto* chooser = new zev::util::TFDiretorio(&mainWindow);
+    auto* download = new zev::util::TFDownload(chooser, nullptr, &mainWindow);
     auto* parametersWindow = new zev::util::TFParametros(&mainWindow);
     auto* firmwareUpdate = new zev::util::TFprog(zev::platform::makeSystemPortIo,
                                                  zev::serial::makeSystemPort, &mainWindow);
     auto* serialDialog = new zev::util::TFSerial(&mainWindow);
 
+    zev::util::TZevToRinex rinex = zev::util::mainWindowRinex();
+
+    using Opcao = zev::util::TZevToRinex::Opcao;
+    const auto exportToRinex = [&rinex](const QString& path,
+                                        const zev::util::TZevToRinex::Parametros& parametros) {
+        rinex.aaArqZEV = path.toLocal8Bit().toStdString();
+        rinex.setParametros(parametros);
+        rinex.Execute();
+    };
+    mainWindow.setExport(TFMain::Entry::ExportPloten, [](const QString& path) {
+        zev::util::convertToPloten(std::filesystem::path(path.toStdU16String()));
+    });
+    mainWindow.setExport(TFMain::Entry::ExportRinexFull, [exportToRinex](const QString& path) {
+        exportToRinex(path, {Opcao::Pontos, Opcao::Medios});
+    });
+    mainWindow.setExport(TFMain::Entry::ExportRinexRaw, [exportToRinex](const QString& path) {
+        exportToRinex(path, {Opcao::Brutos});
+    });
+    mainWindow.setCommand(TFMain::Entry::Download, [download] { download->exec(); });
     mainWindow.setCommand(TFMain::Entry::About, [about] { about->exec(); });
     mainWindow.setCommand(TFMain::Entry::Parameters,
                           [parametersWindow] { parametersWindow->exec(); });

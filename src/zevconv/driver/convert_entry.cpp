@@ -1,8 +1,8 @@
 // ConvertZEVtoPloten: converts one receiver log into a post-processing project.
 #include <cstdint>
 
-#include "platform/export.h"
 #include "zevconv/driver/conversion.h"
+#include "zevconv/driver/convert_entry.h"
 
 ZEV_EXPORT std::int32_t ConvertZEVtoPloten(const char* logPath, const char* outputPath) {
     try {

@@ -14,7 +14,7 @@ class QtEnvironment : public ::testing::Environment {
 
   private:
     int m_argc = 1;
-    char m_name[16] = "util_shell";
+    char m_name[16] = "tests";
     char* m_argv[2] = {m_name, nullptr};
     std::unique_ptr<QApplication> m_application;
 };

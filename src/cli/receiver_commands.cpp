@@ -1,0 +1,334 @@
+// zev list, zev download and zev erase: the receiver's memory from the command line, through
+// the same link, listing, naming and download code as the download window. Each command ends
+// the connection with K, as the window's "Sair" does; Ctrl-C ends it the same way.
+#include <fmt/core.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "cli/command.h"
+#include "cli/rinex_defaults.h"
+#include "rinex/conversion.h"
+#include "util/download/download.h"
+#include "util/download/listing.h"
+#include "util/link/link.h"
+#include "util/serial/device_name.h"
+#include "zevconv/driver/convert_entry.h"
+
+namespace zev::cli {
+
+namespace {
+
+std::atomic<bool> g_interrupted{false};
+
+extern "C" void onInterrupt(int /*signal*/) {
+    g_interrupted = true;
+}
+
+class PrintingReporter : public link::LinkReporter {
+  public:
+    void showError(std::string_view message) override { fmt::print(stderr, "zev: {}\n", message); }
+};
+
+// One connection to the receiver for the life of the object.
+class ReceiverSession {
+  public:
+    explicit ReceiverSession(const std::string& device)
+        : m_port(serial::makeSystemPort()),
+          m_link(
+              *m_port, link::clockTicks(), [this] { checkInterrupt(); }, m_reporter) {
+        // The system port is built on Qt's, which wants an application object.
+        if (QCoreApplication::instance() == nullptr) {
+            static int argc = 1;
+            static char name[] = "zev";
+            static char* argv[] = {name, nullptr};
+            m_application = std::make_unique<QCoreApplication>(argc, argv);
+        }
+        g_interrupted = false;
+        std::signal(SIGINT, onInterrupt);
+        m_link.beginConnection(serial::resolveDeviceName(device));
+    }
+    ~ReceiverSession() {
+        end();
+        std::signal(SIGINT, SIG_DFL);
+    }
+    ReceiverSession(const ReceiverSession&) = delete;
+    ReceiverSession& operator=(const ReceiverSession&) = delete;
+
+    link::Link& link() { return m_link; }
+    link::LinkReporter& reporter() { return m_reporter; }
+    bool interrupted() const { return g_interrupted; }
+
+    // The window's "Sair": K when connected, then the port closed.
+    void end() {
+        if (!m_link.aborted()) {
+            m_link.Exit();
+        }
+        m_link.endConnection(false);
+    }
+
+    // Opens the connection: the status exchange until it succeeds or fails for good.
+    bool connect() {
+        while (!m_link.RequestStatus()) {
+            if (m_link.aborted()) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+  private:
+    void checkInterrupt() {
+        if (g_interrupted && !m_link.aborted()) {
+            m_link.Exit();
+        }
+    }
+
+    std::unique_ptr<QCoreApplication> m_application;
+    std::unique_ptr<serial::SerialPort> m_port;
+    PrintingReporter m_reporter;
+    link::Link m_link;
+};
+
+int failureStatus(const ReceiverSession& session) {
+    return session.interrupted() ? 130 : 1;
+}
+
+void printListing(const util::Listing& listing) {
+    if (listing.files.empty()) {
+        fmt::print("{}\n", util::kNoFilesLine);
+    }
+    for (const util::ListedFile& file : listing.files) {
+        fmt::print("{}\n", util::listLine(file));
+    }
+    fmt::print("Total: {} Kb  Usada: {} Kb  Disponível: {} Kb\n", listing.memory.total,
+               listing.memory.used, listing.memory.available);
+    if (listing.corruptedCount > 0) {
+        std::string message = util::corruptedFilesMessage(listing.corruptedCount);
+        std::replace(message.begin(), message.end(), '\r', ' ');
+        fmt::print(stderr, "{}\n", message);
+    }
+}
+
+// The listing of the receiver's files; nothing when the connection failed.
+std::optional<util::Listing> listFiles(ReceiverSession& session) {
+    static util::FileNamer namer;
+    return util::readListing(session.link(), session.reporter(), namer);
+}
+
+enum class Existing { Refuse, Overwrite, Skip };
+
+// The download's progress on the terminal and its conversions after each file.
+class TerminalDownload : public util::DownloadObserver {
+  public:
+    TerminalDownload(Existing existing, bool ploten, bool rinex)
+        : m_existing(existing),
+          m_ploten(ploten),
+          m_rinex(rinex),
+          m_terminal(isatty(fileno(stderr)) != 0) {}
+    ~TerminalDownload() override { clearLine(); }
+
+    bool replaceExisting(const std::filesystem::path& path) override {
+        if (m_existing == Existing::Refuse) {
+            throw std::runtime_error(
+                fmt::format("{} exists: pass --overwrite or --skip-existing", path.string()));
+        }
+        if (m_existing == Existing::Skip) {
+            fmt::print("{}: exists, skipped\n", path.string());
+        }
+        return m_existing == Existing::Overwrite;
+    }
+    void fileStarted(const util::ListedFile& file) override { m_name = file.name; }
+    void blockRequested(const util::BlockProgress& progress) override {
+        if (progress.remaining) {
+            m_remaining = util::durationText(*progress.remaining);
+        }
+        if (!m_terminal) {
+            return;
+        }
+        constexpr int kWidth = 24;
+        const int filled = progress.totalPercent * kWidth / 100;
+        fmt::print(stderr, "\r\033[K[{:#<{}}{:<{}}] {}/{} Kb  retransmitido {} Kb  restante {}  {}",
+                   "", filled, "", kWidth - filled, link::kilobytes(progress.requested),
+                   link::kilobytes(progress.total), link::kilobytes(m_retransmitted), m_remaining,
+                   m_name);
+        std::fflush(stderr);
+    }
+    void retransmitted(std::uint32_t count) override { m_retransmitted = count; }
+    void fileDownloaded(const std::filesystem::path& path) override {
+        clearLine();
+        fmt::print("{}\n", path.string());
+        if (m_ploten) {
+            const std::string text = path.string();
+            if (const std::int32_t code = ConvertZEVtoPloten(text.c_str(), text.c_str());
+                code < 0) {
+                fmt::print(stderr, "zev download: {}: Ploten conversion failed ({:#010x})\n", text,
+                           static_cast<std::uint32_t>(code));
+            }
+        }
+        if (m_rinex) {
+            rinex::Progress silent;
+            // As the download window's conversion: raw observations only.
+            rinex::Options options = utilityRinexOptions();
+            options.rawOnly = true;
+            options.conversionTime = rinex::localNow();
+            const rinex::Summary summary = rinex::convert(path, options, silent);
+            fmt::print("{} -> {}, {}\n", path.string(), summary.paths.observation.string(),
+                       summary.paths.navigation.filename().string());
+        }
+    }
+
+  private:
+    void clearLine() {
+        if (m_terminal) {
+            fmt::print(stderr, "\r\033[K");
+        }
+    }
+
+    Existing m_existing;
+    bool m_ploten;
+    bool m_rinex;
+    bool m_terminal;
+    std::string m_name;
+    std::string m_remaining = "??:??";
+    std::uint32_t m_retransmitted = 0;
+};
+
+}  // namespace
+
+void addListCommand(CLI::App& app, int& status) {
+    auto device = std::make_shared<std::string>();
+    auto* cmd = app.add_subcommand("list", "List the files in the receiver's memory");
+    cmd->add_option("--port", *device, "Serial device of the receiver")->required();
+    cmd->callback([device, &status] {
+        ReceiverSession session(*device);
+        const auto listing = listFiles(session);
+        if (!listing) {
+            status = failureStatus(session);
+            return;
+        }
+        printListing(*listing);
+    });
+}
+
+void addDownloadCommand(CLI::App& app, int& status) {
+    struct Settings {
+        std::string device;
+        std::string directory;
+        bool all = false;
+        std::vector<std::string> names;
+        bool ploten = false;
+        bool rinex = false;
+        bool overwrite = false;
+        bool skipExisting = false;
+    };
+    auto settings = std::make_shared<Settings>();
+    auto* cmd = app.add_subcommand(
+        "download", "Download files from the receiver's memory as NAME.ZEV, names as listed");
+    cmd->add_option("--port", settings->device, "Serial device of the receiver")->required();
+    cmd->add_option("--dir", settings->directory, "Existing folder to download into")
+        ->required()
+        ->check(CLI::ExistingDirectory);
+    auto* all = cmd->add_flag("--all", settings->all, "Every file in the memory");
+    auto* names = cmd->add_option("NAME", settings->names, "Files to download, as listed");
+    all->excludes(names);
+    cmd->add_flag("--ploten", settings->ploten, "Convert each file to a Ploten project");
+    cmd->add_flag("--rinex", settings->rinex, "Convert each file to RINEX 2 (raw observations)");
+    auto* overwrite = cmd->add_flag("--overwrite", settings->overwrite, "Replace existing files");
+    auto* skip = cmd->add_flag("--skip-existing", settings->skipExisting, "Keep existing files");
+    overwrite->excludes(skip);
+
+    cmd->callback([settings, &status] {
+        if (!settings->all && settings->names.empty()) {
+            fmt::print(stderr, "zev download: name the files to download, or pass --all\n");
+            status = 2;
+            return;
+        }
+        ReceiverSession session(settings->device);
+        const auto listing = listFiles(session);
+        if (!listing) {
+            status = failureStatus(session);
+            return;
+        }
+        std::vector<util::ListedFile> chosen;
+        const std::set<std::string> wanted(settings->names.begin(), settings->names.end());
+        std::set<std::string> found;
+        for (const util::ListedFile& file : listing->files) {
+            if (settings->all || wanted.contains(file.name)) {
+                chosen.push_back(file);
+                found.insert(file.name);
+            }
+        }
+        for (const std::string& name : wanted) {
+            if (!found.contains(name)) {
+                fmt::print(stderr, "zev download: no file {} in the receiver's memory\n", name);
+                status = 2;
+                return;
+            }
+        }
+        const Existing existing = settings->overwrite      ? Existing::Overwrite
+                                  : settings->skipExisting ? Existing::Skip
+                                                           : Existing::Refuse;
+        try {
+            util::DownloadSummary summary;
+            {
+                TerminalDownload observer(existing, settings->ploten, settings->rinex);
+                summary =
+                    util::downloadFiles(session.link(), chosen, settings->directory, observer);
+            }
+            const double seconds = std::chrono::duration<double>(summary.elapsed).count();
+            const double bytes = static_cast<double>(summary.blocks) * link::kBlockDataSize;
+            fmt::print("{} file(s), {} Kb in {}, {:.1f} kB/s, {} Kb retransmitted{}\n",
+                       summary.written.size(), link::kilobytes(summary.blocks),
+                       util::durationText(
+                           std::chrono::duration_cast<std::chrono::seconds>(summary.elapsed)),
+                       seconds > 0 ? bytes / 1000.0 / seconds : 0.0,
+                       link::kilobytes(summary.retransmitted),
+                       summary.aborted ? ", interrupted" : "");
+            if (summary.aborted) {
+                status = failureStatus(session);
+            }
+        } catch (const std::exception& e) {
+            fmt::print(stderr, "zev download: {}\n", e.what());
+            status = 1;
+        }
+    });
+}
+
+void addEraseCommand(CLI::App& app, int& status) {
+    struct Settings {
+        std::string device;
+        bool yes = false;
+    };
+    auto settings = std::make_shared<Settings>();
+    auto* cmd = app.add_subcommand("erase", "Erase every file in the receiver's memory");
+    cmd->add_option("--port", settings->device, "Serial device of the receiver")->required();
+    cmd->add_flag("--yes", settings->yes, "Confirm that every file is to be lost")->required();
+    cmd->callback([settings, &status] {
+        ReceiverSession session(settings->device);
+        if (!session.connect()) {
+            status = failureStatus(session);
+            return;
+        }
+        session.link().EraseMemory();
+        if (session.link().aborted()) {
+            status = failureStatus(session);
+            return;
+        }
+        fmt::print("Memória apagada.\n");
+    });
+}
+
+}  // namespace zev::cli

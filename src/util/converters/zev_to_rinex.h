@@ -1,0 +1,76 @@
+// The bindings of the two converter libraries. TZevToRinex loads the RINEX library at every
+// Execute, from the program's own folder, and hands it 32 texts; the post-processing converter
+// is linked with the program and called directly.
+#pragma once
+
+#include <QString>
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+
+namespace zev::util {
+
+class TZevToRinex {
+  public:
+    enum class Opcao { ConverTipoBase, CabecalhoMinimo, Pontos, Medios, Brutos };
+    // A switch is on only when the set is exactly its one element.
+    using Parametros = std::set<Opcao>;
+    enum class LatNorteSul { Norte, Sul };
+    enum class LongLesteOeste { Leste, Oeste };
+    // Error and Sucesso texts the library left in the settings store.
+    using StateEvent = std::function<void(const std::string& error, const std::string& sucesso)>;
+
+    static constexpr const char* kLibraryMissing = "O arquivo rinex.dll não foi encontrado!!!";
+    static constexpr const char* kEntryMissing = "A função não pode ser carregada!!!";
+
+    // The library "rinex" is looked for in `libraryFolder`; empty means the program's folder.
+    explicit TZevToRinex(QString libraryFolder = {});
+
+    void setParametros(const Parametros& parametros);
+    const Parametros& parametros() const { return m_parametros; }
+    // The five switches in argument order: Pontos, Medios, Brutos, ConverTipoBase,
+    // CabecalhoMinimo.
+    std::array<bool, 5> switches() const { return m_switches; }
+
+    // Converts aaArqZEV. Throws std::runtime_error with kLibraryMissing or kEntryMissing.
+    void Execute();
+
+    std::string aaArqZEV;
+    std::string acDirPadrao;
+    std::string adSoftWare = "Util Norvath ZEV";
+    std::string adNomeEstacao;
+    std::string aeNumEstacao;
+    std::string agAltitude = "0";
+    std::string agLatitude, ahLatMinuto, aiLatSegundo;
+    std::string ajLongitude, alLongMinuto, amLongSegundo;
+    LatNorteSul anLatNorteSul = LatNorteSul::Norte;
+    LongLesteOeste aoLongLO = LongLesteOeste::Leste;
+    std::string apEllip;
+    std::string aqAlturaAntena = "0";
+    std::string arAgenciaCriadora = "Norvath";
+    std::string asAntenaSN;
+    std::string atTipoAntena;
+    std::string auAntenaLeste = "0";
+    std::string avAntenaNorte = "0";
+    std::string axOperador;
+    std::string ayOrganizador;
+    std::string azComentario;
+    StateEvent OnStateEvent;
+
+  private:
+    QString m_libraryFolder;
+    Parametros m_parametros;
+    std::array<bool, 5> m_switches{};
+};
+
+// The main window's instance: a complete conversion ([Pontos, Medios]) with its stored values.
+TZevToRinex mainWindowRinex(QString libraryFolder = {});
+// The download window's instance: raw observations ([Brutos]).
+TZevToRinex downloadWindowRinex(QString libraryFolder = {});
+
+// ConvertZEVtoPloten on `logPath`, as log and as output; its result code is not examined.
+void convertToPloten(const std::filesystem::path& logPath);
+
+}  // namespace zev::util

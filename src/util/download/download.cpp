@@ -1,0 +1,164 @@
+#include "util/download/download.h"
+
+#include <fmt/format.h>
+#include <fmt/printf.h>
+
+#include <fstream>
+#include <numeric>
+#include <stdexcept>
+#include <system_error>
+
+namespace zev::util {
+
+namespace {
+
+constexpr std::uint32_t kNoEstimateUpTo = 50;  // blocks requested before estimates begin
+constexpr std::uint32_t kEstimateEvery = 10;   // blocks between estimates
+constexpr std::string_view kPartialSuffix = ".part";
+
+using Clock = std::chrono::steady_clock;
+
+class DownloadRun {
+  public:
+    DownloadRun(link::Link& link, DownloadObserver& observer, std::uint32_t total)
+        : m_link(link), m_observer(observer), m_start(Clock::now()) {
+        m_progress.total = total;
+    }
+
+    // Writes the file to `partial`; false when the link was aborted.
+    bool receive(const ListedFile& file, const std::filesystem::path& partial);
+    DownloadSummary& summary() { return m_summary; }
+    Clock::time_point start() const { return m_start; }
+
+  private:
+    void requestOne(const ListedFile& file, std::uint32_t index);
+
+    link::Link& m_link;
+    DownloadObserver& m_observer;
+    Clock::time_point m_start;
+    BlockProgress m_progress;
+    DownloadSummary m_summary;
+};
+
+[[noreturn]] void throwWriteError(const std::filesystem::path& path) {
+    throw std::runtime_error(fmt::format("Erro de gravação no arquivo {}", path.string()));
+}
+
+void DownloadRun::requestOne(const ListedFile& file, std::uint32_t index) {
+    BlockProgress& p = m_progress;
+    p.fileBlocksDone = index + 1;
+    p.fileBlocks = file.blockCount;
+    ++p.requested;
+    p.totalPercent = static_cast<int>(std::uint64_t{p.requested} * 100 / p.total);
+    if (file.blockCount > 1) {
+        p.filePercent = static_cast<int>(index * 100 / (file.blockCount - 1u));
+    }
+    p.remaining.reset();
+    if (p.requested % kEstimateEvery == 0 && p.requested > kNoEstimateUpTo) {
+        const auto perBlock = (Clock::now() - m_start) / p.requested;
+        p.remaining =
+            std::chrono::duration_cast<std::chrono::seconds>(perBlock * (p.total - p.requested));
+    }
+    m_observer.blockRequested(p);
+}
+
+bool DownloadRun::receive(const ListedFile& file, const std::filesystem::path& partial) {
+    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+    if (!out) {
+        throwWriteError(partial);
+    }
+    for (std::uint32_t index = 0; index < file.blockCount; ++index) {
+        requestOne(file, index);
+        while (!m_link.ReadBlock(static_cast<std::uint16_t>(file.firstBlock + index))) {
+            if (m_link.aborted()) {
+                return false;
+            }
+            m_observer.retransmitted(++m_summary.retransmitted);
+        }
+        const link::Block& block = m_link.block();
+        out.write(reinterpret_cast<const char*>(block.data() + 1),
+                  static_cast<std::streamsize>(link::kBlockDataSize));
+        if (!out) {
+            throwWriteError(partial);
+        }
+        ++m_summary.blocks;
+    }
+    out.close();
+    if (!out) {
+        throwWriteError(partial);
+    }
+    return true;
+}
+
+// Removes the temporary file unless it was renamed.
+class PartialFile {
+  public:
+    explicit PartialFile(std::filesystem::path path) : m_path(std::move(path)) {}
+    ~PartialFile() {
+        std::error_code ignored;
+        std::filesystem::remove(m_path, ignored);
+    }
+    PartialFile(const PartialFile&) = delete;
+    PartialFile& operator=(const PartialFile&) = delete;
+    const std::filesystem::path& path() const { return m_path; }
+
+  private:
+    std::filesystem::path m_path;
+};
+
+}  // namespace
+
+std::string fileProgressText(const BlockProgress& progress) {
+    return fmt::sprintf("%.4dKb/%.4dKb", link::kilobytes(progress.fileBlocksDone),
+                        link::kilobytes(progress.fileBlocks));
+}
+
+std::string durationText(std::chrono::seconds duration) {
+    const auto total = duration.count();
+    return fmt::format("{:02}:{:02}:{:02}", total / 3600, total / 60 % 60, total % 60);
+}
+
+std::filesystem::path downloadPath(const std::filesystem::path& directory, const ListedFile& file) {
+    const std::string name = file.name + ".ZEV";
+    return directory / std::u8string(name.begin(), name.end());
+}
+
+DownloadSummary downloadFiles(link::Link& link, const std::vector<ListedFile>& files,
+                              const std::filesystem::path& directory, DownloadObserver& observer) {
+    const std::uint32_t total = std::accumulate(
+        files.begin(), files.end(), std::uint32_t{0},
+        [](std::uint32_t sum, const ListedFile& file) { return sum + file.blockCount; });
+    DownloadRun run(link, observer, total);
+    DownloadSummary& summary = run.summary();
+    for (const ListedFile& file : files) {
+        if (link.aborted()) {
+            break;
+        }
+        observer.fileStarted(file);
+        const std::filesystem::path path = downloadPath(directory, file);
+        std::error_code error;
+        if (std::filesystem::exists(path, error) && !observer.replaceExisting(path)) {
+            summary.skipped.push_back(path);
+            observer.fileEnded();
+            continue;
+        }
+        {
+            PartialFile partial(std::filesystem::path(path).concat(kPartialSuffix));
+            if (!run.receive(file, partial.path())) {
+                break;
+            }
+            std::filesystem::rename(partial.path(), path, error);
+            if (error) {
+                throwWriteError(path);
+            }
+        }
+        summary.written.push_back(path);
+        observer.fileDownloaded(path);
+        observer.fileEnded();
+    }
+    summary.aborted = link.aborted();
+    summary.elapsed = Clock::now() - run.start();
+    return summary;
+}
+
+}  // namespace zev::util

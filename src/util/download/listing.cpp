@@ -1,0 +1,244 @@
+#include "util/download/listing.h"
+
+#include <fmt/format.h>
+#include <fmt/printf.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "format/gps.h"
+#include "format/le.h"
+#include "format/log_format.h"
+
+namespace zev::util {
+
+namespace {
+
+// Block offsets of the header record's fields: a memory block starts with its owner byte, so
+// a field lies one byte further than in the file.
+constexpr std::size_t kFileStart = link::kBlockOwner + 1;
+constexpr std::size_t kDateFlagOffset = kFileStart + log::identification::kDateInNames;
+constexpr std::size_t kNameOffset = kFileStart + log::identification::kFileId;
+constexpr std::size_t kNameSize = log::identification::kFileIdWidth;
+constexpr std::size_t kProjectOffset = kFileStart + log::identification::kProject;
+constexpr std::size_t kProjectSize = log::identification::kProjectWidth;
+constexpr std::size_t kOperatorOffset = kFileStart + log::identification::kOperator;
+constexpr std::size_t kOperatorSize = log::identification::kOperatorWidth;
+// Where a time record's type byte lies when it follows the header record directly.
+constexpr std::size_t kUsualTimeRecord =
+    kFileStart + log::identification::kBlockSize + log::kOffsetId;
+
+constexpr std::uint8_t kTimeRecordType = log::idByte(log::BlockId::Position);
+constexpr std::array kKnownTypes{log::idByte(log::BlockId::Identification), kTimeRecordType,
+                                 log::idByte(log::BlockId::Ephemeris),
+                                 log::idByte(log::BlockId::Measurements),
+                                 log::idByte(log::BlockId::ChannelStatus)};
+// From a record's type byte: its length byte, and its time and week fields.
+constexpr std::size_t kLengthFromType = log::kOffsetLength - log::kOffsetId;
+constexpr std::size_t kSecondsFromType = log::position::kTimeOfWeek - log::kOffsetId;
+constexpr std::size_t kWeekFromType = log::position::kWeek - log::kOffsetId;
+
+bool isRecordStart(const link::Block& block, std::size_t at) {
+    const std::uint8_t type = block[at];
+    return at + 1 < block.size() &&
+           std::find(kKnownTypes.begin(), kKnownTypes.end(), type) != kKnownTypes.end() &&
+           block[at + 1] == log::complementOf(type);
+}
+
+std::optional<TimeRecord> timeRecordAt(const link::Block& block, std::size_t typeAt) {
+    if (typeAt + kWeekFromType + sizeof(std::uint16_t) > block.size()) {
+        return std::nullopt;  // its data would run past the block
+    }
+    return TimeRecord{le::u16(block, typeAt + kWeekFromType),
+                      le::f64(block, typeAt + kSecondsFromType)};
+}
+
+// The first block's 8-bit texts are taken as Latin-1.
+std::string latin1ToUtf8(std::span<const std::uint8_t> bytes) {
+    std::string text;
+    for (const std::uint8_t byte : bytes) {
+        if (byte == 0) {
+            break;
+        }
+        if (byte < 0x80) {
+            text += static_cast<char>(byte);
+        } else {
+            text += static_cast<char>(0xC0 | (byte >> 6));
+            text += static_cast<char>(0x80 | (byte & 0x3F));
+        }
+    }
+    return text;
+}
+
+}  // namespace
+
+std::optional<TimeRecord> findTimeRecord(const link::Block& block) {
+    if (block[kUsualTimeRecord] == kTimeRecordType &&
+        block[kUsualTimeRecord + 1] == log::complementOf(kTimeRecordType)) {
+        return timeRecordAt(block, kUsualTimeRecord);
+    }
+    std::size_t at = 0;
+    while (at < block.size() - 1) {
+        if (!isRecordStart(block, at)) {
+            ++at;
+        } else if (block[at] == kTimeRecordType) {
+            return timeRecordAt(block, at);
+        } else if (at + kLengthFromType < block.size()) {
+            at += block[at + kLengthFromType] + log::kFrameOverhead;
+        } else {
+            break;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<ListingDate> dateOf(const TimeRecord& record) {
+    // The calendar's range: years 1 to 9999.
+    constexpr auto kFirstDay =
+        static_cast<double>(gps::daysFromCivil(1, 1, 1) - gps::kGpsEpochUnixDays);
+    constexpr auto kLastDay =
+        static_cast<double>(gps::daysFromCivil(9999, 12, 31) - gps::kGpsEpochUnixDays);
+    const double days = 7.0 * record.week + record.seconds / gps::kSecondsPerDay;
+    if (!std::isfinite(days) || days < kFirstDay || days >= kLastDay + 1) {
+        return std::nullopt;
+    }
+    const gps::Date date =
+        gps::civilFromDays(gps::kGpsEpochUnixDays + static_cast<std::int64_t>(std::floor(days)));
+    return ListingDate{date.year - 2000, date.month, date.day};
+}
+
+FirstBlockInfo readFirstBlock(const link::Block& block) {
+    FirstBlockInfo info;
+    for (std::size_t i = kNameOffset; i < kNameOffset + kNameSize; ++i) {
+        if (block[i] > 32 && block[i] < 128) {
+            info.name += static_cast<char>(block[i]);
+        }
+    }
+    info.project = latin1ToUtf8(std::span(block).subspan(kProjectOffset, kProjectSize));
+    info.operatorName = latin1ToUtf8(std::span(block).subspan(kOperatorOffset, kOperatorSize));
+    info.dated = block[kDateFlagOffset] != 0;
+    info.timeRecord = findTimeRecord(block);
+    return info;
+}
+
+void FileNamer::beginListing() {
+    m_hasPrevious = false;
+    m_letter = 64;
+    m_secondLetter = 64;
+    m_firstLetter = 'A';
+}
+
+std::pair<std::string, bool> FileNamer::name(const FirstBlockInfo& info) {
+    ListingDate date;
+    bool corrupted = false;
+    if (info.timeRecord) {
+        if (const auto decoded = dateOf(*info.timeRecord)) {
+            date = *decoded;
+            m_lastGoodDate = date;
+        } else {
+            date = m_lastGoodDate;
+            corrupted = true;
+        }
+    }
+    std::string name = info.name;
+    if (info.dated) {
+        corrupted = corrupted || static_cast<std::uint16_t>(date.year) > 99 || date.month == 0 ||
+                    date.day == 0;
+        name += fmt::sprintf("-%.2d%.2d%.2d", date.year, date.month, date.day);
+    }
+    std::string listed = name + suffix(name);
+    if (corrupted) {
+        listed = std::string(kCorruptedPrefix) + listed;
+    }
+    return {listed, corrupted};
+}
+
+std::string FileNamer::suffix(const std::string& name) {
+    const bool same = m_hasPrevious && name == m_previousName;
+    m_previousName = name;
+    m_hasPrevious = true;
+    m_letter = same ? m_letter + 1 : 64;
+    if (m_letter < 'A') {
+        return {};
+    }
+    if (m_letter <= 'Z') {
+        return fmt::format("-{}", static_cast<char>(m_letter));
+    }
+    if (++m_secondLetter > 'Z') {
+        ++m_firstLetter;
+        m_secondLetter = 'A';
+    }
+    return fmt::format("-{}{}", static_cast<char>(m_firstLetter),
+                       static_cast<char>(m_secondLetter));
+}
+
+MemoryFigures memoryFigures(std::uint16_t memorySize, unsigned usedBlocks) {
+    const auto total = static_cast<std::uint32_t>(memorySize);
+    return {link::kilobytes(total), link::kilobytes(usedBlocks),
+            link::kilobytes(total > usedBlocks ? total - usedBlocks : 0)};
+}
+
+std::string listLine(const ListedFile& file) {
+    return fmt::format("{:<18} {:>4} Kb", file.name, link::kilobytes(file.blockCount));
+}
+
+std::string corruptedFilesMessage(unsigned count) {
+    if (count == 0) {
+        return {};
+    }
+    if (count == 1) {
+        return fmt::format(
+            "Foi encontrado {} arquivo corrompido,\rseu nome esta diferenciado "
+            "pelo prefixo \"_\".",
+            count);
+    }
+    return fmt::format(
+        "Foram encontrados {} arquivos corrompidos,\rseus nomes estão "
+        "diferenciados pelo prefixo \"_\".",
+        count);
+}
+
+std::optional<Listing> readListing(link::Link& link, link::LinkReporter& reporter, FileNamer& namer,
+                                   const std::function<void(const Listing&)>& tableRead) {
+    while (!link.RequestStatus()) {
+        if (link.aborted()) {
+            return std::nullopt;
+        }
+    }
+    while (!link.ReadAllocationTable()) {
+        if (link.aborted()) {
+            return std::nullopt;
+        }
+    }
+    const link::FileAllocation& allocation = link.allocation();
+    Listing listing;
+    listing.memory = memoryFigures(link.memorySize(), allocation.usedBlocks);
+    if (tableRead) {
+        tableRead(listing);
+    }
+
+    reporter.showStatus(kProcessingDirectoryStatus);
+    namer.beginListing();
+    for (unsigned number = 0; number < link::kFileNumbers; ++number) {
+        if (allocation.blockCount[number] == 0) {
+            continue;
+        }
+        reporter.showProgress(static_cast<int>(listing.files.size() * 100 / allocation.fileCount));
+        while (!link.ReadBlock(allocation.firstBlock[number])) {
+            if (link.aborted()) {
+                return std::nullopt;
+            }
+        }
+        const FirstBlockInfo info = readFirstBlock(link.block());
+        auto [name, corrupted] = namer.name(info);
+        listing.corruptedCount += corrupted ? 1 : 0;
+        listing.files.push_back({number, allocation.firstBlock[number],
+                                 allocation.blockCount[number], std::move(name), info.project,
+                                 info.operatorName, corrupted});
+    }
+    reporter.showProgress(0);
+    reporter.showStatus(link::kWaitingStatus);
+    return listing;
+}
+
+}  // namespace zev::util

@@ -1,0 +1,116 @@
+// The download window "Descarga de arquivos": lists the receiver's files on activation,
+// downloads the selected ones into the download folder (converting each when the boxes say
+// so), erases the receiver's memory, and ends the connection with "Sair". The port is open only
+// while the window is shown; a 100 ms timer is the clock of every link timeout.
+#pragma once
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <memory>
+#include <optional>
+
+#include "util/converters/zev_to_rinex.h"
+#include "util/download/download.h"
+#include "util/download/listing.h"
+#include "util/link/link.h"
+
+namespace zev::util {
+
+class TFDiretorio;
+
+class TFDownload : public QDialog, private link::LinkReporter, private DownloadObserver {
+    Q_OBJECT
+
+  public:
+    // `chooser` is the program's directory chooser; `port` the serial port to use (the
+    // system's when null).
+    explicit TFDownload(TFDiretorio* chooser, std::unique_ptr<serial::SerialPort> port = nullptr,
+                        QWidget* parent = nullptr);
+    ~TFDownload() override;
+
+    // The RINEX binding used after each file (its library folder may be set for tests).
+    TZevToRinex& rinex() { return m_rinex; }
+
+  public slots:
+    void download();
+    void eraseMemory();
+    void exit();
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+    // Modal questions and messages; tests answer them.
+    virtual bool ask(QMessageBox::Icon icon, const QString& question);
+    virtual void showErrorMessage(const QString& message);
+    // The directory chooser for a missing download folder; empty when cancelled.
+    virtual QString chooseDirectory(const QString& start);
+
+  private:
+    void buildWindow();
+    void connectSignals();
+    void list();
+    void tick();
+    void clearStatistics();
+    void showSelection();
+    void setControlsEnabled(bool enabled);
+    void endWindow();
+
+    // LinkReporter
+    void showError(std::string_view message) override;
+    void showStatus(std::string_view text) override;
+    void showProgress(int percent) override;
+    // DownloadObserver
+    bool replaceExisting(const std::filesystem::path& path) override;
+    void fileStarted(const ListedFile& file) override;
+    void blockRequested(const BlockProgress& progress) override;
+    void retransmitted(std::uint32_t count) override;
+    void fileDownloaded(const std::filesystem::path& path) override;
+    void fileEnded() override;
+
+    TFDiretorio* m_chooser;
+    std::unique_ptr<serial::SerialPort> m_port;
+    QTimer m_timer{this};
+    std::uint32_t m_ticks = 0;
+    link::Link m_link;
+    FileNamer& m_namer;
+    TZevToRinex m_rinex = downloadWindowRinex();
+    std::string m_portName = "Com1";
+    std::vector<ListedFile> m_files;
+    bool m_listed = false;
+
+    QGroupBox* m_filesGroup;
+    QListWidget* m_list;
+    QLabel* m_project;
+    QLabel* m_operator;
+    QLabel* m_total;
+    QLabel* m_used;
+    QLabel* m_available;
+    QLabel* m_toReceive;
+    QLabel* m_received;
+    QLabel* m_retransmitted;
+    QLabel* m_timeCaption;
+    QLabel* m_time;
+    QLabel* m_status;
+    QLabel* m_progressText;
+    QProgressBar* m_fileBar;
+    QProgressBar* m_totalBar;
+    QLineEdit* m_directory;
+    QToolButton* m_directoryButton;
+    QCheckBox* m_ploten;
+    QCheckBox* m_rinexBox;
+    QPushButton* m_downloadButton;
+    QPushButton* m_eraseButton;
+    QPushButton* m_exitButton;
+};
+
+}  // namespace zev::util
