@@ -14,6 +14,11 @@ class ProgressBar {
     ProgressBar& operator=(const ProgressBar&) = delete;
 
     void show(int percent);
+    // Changes the text beside the bar; the next show() draws it.
+    void setLabel(std::string label) {
+        m_label = std::move(label);
+        m_percent = -1;
+    }
     // Wipes the bar, so that a line can be printed; the next show() draws it again.
     void clear();
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "cli/command.h"
+#include "cli/progress_bar.h"
 #include "cli/rinex_defaults.h"
 #include "rinex/conversion.h"
 #include "util/download/download.h"
@@ -134,11 +135,11 @@ enum class Existing { Refuse, Overwrite, Skip };
 class TerminalDownload : public util::DownloadObserver {
   public:
     TerminalDownload(Existing existing, bool ploten, bool rinex)
-        : m_existing(existing),
-          m_ploten(ploten),
-          m_rinex(rinex),
-          m_terminal(isatty(fileno(stderr)) != 0) {}
-    ~TerminalDownload() override { clearLine(); }
+        : m_existing(existing), m_ploten(ploten), m_rinex(rinex) {
+        if (isatty(fileno(stderr)) != 0) {
+            m_bar.emplace("");
+        }
+    }
 
     bool replaceExisting(const std::filesystem::path& path) override {
         if (m_existing == Existing::Refuse) {
@@ -155,20 +156,19 @@ class TerminalDownload : public util::DownloadObserver {
         if (progress.remaining) {
             m_remaining = util::durationText(*progress.remaining);
         }
-        if (!m_terminal) {
-            return;
+        if (m_bar) {
+            m_bar->setLabel(fmt::format("{}/{} Kb  retransmitido {} Kb  restante {}  {}",
+                                        link::kilobytes(progress.requested),
+                                        link::kilobytes(progress.total),
+                                        link::kilobytes(m_retransmitted), m_remaining, m_name));
+            m_bar->show(progress.totalPercent);
         }
-        constexpr int kWidth = 24;
-        const int filled = progress.totalPercent * kWidth / 100;
-        fmt::print(stderr, "\r\033[K[{:#<{}}{:<{}}] {}/{} Kb  retransmitido {} Kb  restante {}  {}",
-                   "", filled, "", kWidth - filled, link::kilobytes(progress.requested),
-                   link::kilobytes(progress.total), link::kilobytes(m_retransmitted), m_remaining,
-                   m_name);
-        std::fflush(stderr);
     }
     void retransmitted(std::uint32_t count) override { m_retransmitted = count; }
     void fileDownloaded(const std::filesystem::path& path) override {
-        clearLine();
+        if (m_bar) {
+            m_bar->clear();
+        }
         fmt::print("{}\n", path.string());
         if (m_ploten) {
             const std::string text = path.string();
@@ -191,16 +191,10 @@ class TerminalDownload : public util::DownloadObserver {
     }
 
   private:
-    void clearLine() {
-        if (m_terminal) {
-            fmt::print(stderr, "\r\033[K");
-        }
-    }
-
     Existing m_existing;
     bool m_ploten;
     bool m_rinex;
-    bool m_terminal;
+    std::optional<ProgressBar> m_bar;  // on a terminal only
     std::string m_name;
     std::string m_remaining = "??:??";
     std::uint32_t m_retransmitted = 0;
