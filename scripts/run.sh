@@ -21,10 +21,8 @@ echo "== zev info on the sample logs"
 echo "== zev rinex on the sample logs"
 "$bin"/zev rinex --out-dir out/rinex "${samples[@]}"
 echo "RINEX observation (.yyO) and navigation (.yyN) files are in $(pwd)/out/rinex"
-if "$bin"/zev ploten --help >/dev/null 2>&1; then
-  echo "== zev ploten on the sample logs"
-  "$bin"/zev ploten "${samples[@]}"
-fi
+echo "== zev ploten on the sample logs"
+"$bin"/zev ploten "${samples[@]}"
 
 echo "== simulated receiver holding the sample logs"
 mkdir -p out/demo-config out/downloads
@@ -53,7 +51,7 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
 else
   echo "== no display: the download from the command line"
   "$bin"/zev list --port "$device"
-  "$bin"/zev download --port "$device" --dir out/downloads --all --rinex --overwrite
+  "$bin"/zev download --port "$device" --dir out/downloads --all --ploten --rinex --overwrite
   echo "downloaded files are in $(pwd)/out/downloads;" \
     "with a display: XDG_CONFIG_HOME=$(pwd)/out/demo-config $bin/util"
 fi

@@ -26,7 +26,7 @@
 #include "util/download/listing.h"
 #include "util/link/link.h"
 #include "util/serial/device_name.h"
-#include "zevconv/driver/convert_entry.h"
+#include "zevconv/driver/conversion.h"
 
 namespace zev::cli {
 
@@ -171,11 +171,17 @@ class TerminalDownload : public util::DownloadObserver {
         }
         fmt::print("{}\n", path.string());
         if (m_ploten) {
+            // The library's conversion, run in-process without its window.
+            conv::ConversionEnvironment environment;
+            environment.createProgress = [](std::string_view) {
+                return std::unique_ptr<conv::VWaitAbstract>(std::make_unique<conv::VWaitSilent>());
+            };
             const std::string text = path.string();
-            if (const std::int32_t code = ConvertZEVtoPloten(text.c_str(), text.c_str());
-                code < 0) {
-                fmt::print(stderr, "zev download: {}: Ploten conversion failed ({:#010x})\n", text,
-                           static_cast<std::uint32_t>(code));
+            if (const conv::Result result =
+                    conv::ConvertLog(text.c_str(), text.c_str(), environment);
+                result < 0) {
+                fmt::print(stderr, "zev download: {}: Ploten conversion failed: {}\n", text,
+                           conv::DescribeConversionResult(result));
             }
         }
         if (m_rinex) {

@@ -62,13 +62,19 @@ TEST_F(ReceiverCommandsTest, ListDownloadAndErase) {
         << listed.out;
 
     const ZevRun downloaded =
-        zev("download --dir '" + downloads() + "' _ZEV-1-000000 _ZEV-1-000000-B");
+        zev("download --ploten --dir '" + downloads() + "' _ZEV-1-000000 _ZEV-1-000000-B");
     ASSERT_EQ(downloaded.status, 0) << downloaded.out;
     EXPECT_EQ(test::readBytes(dir / "downloads" / "_ZEV-1-000000.ZEV"),
               test::paddedToBlocks(logs.files[0]));
     EXPECT_EQ(test::readBytes(dir / "downloads" / "_ZEV-1-000000-B.ZEV"),
               test::paddedToBlocks(logs.files[2]));
     EXPECT_FALSE(fs::exists(dir / "downloads" / "_ZEV-1-000000-A.ZEV"));
+    // The whole log converts to a project beside it.
+    for (const char* extension : {".GPS", ".OBS", ".ORB", ".POS", ".TAG"}) {
+        EXPECT_TRUE(fs::exists(dir / "downloads" / (std::string("_ZEV-1-000000-B") + extension)))
+            << extension << "\n"
+            << downloaded.out;
+    }
 
     struct Case {
         const char* flags;

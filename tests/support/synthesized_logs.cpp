@@ -15,7 +15,7 @@ const SynthesizedLogs& synthesizedLogs() {
         std::filesystem::create_directories(dir);
         SynthesizedLogs made{dir / "SITE.ZEV", dir / "SITE.json", {}};
         const std::string command = "'" + (binDir() / "zevsim").string() +
-                                    "' log --id-check sum --duration 595 --seed 31 --scenario "
+                                    "' log --duration 595 --seed 31 --scenario "
                                     "site --truth '" +
                                     made.truth.string() + "' '" + made.full.string() +
                                     "' >/dev/null";
