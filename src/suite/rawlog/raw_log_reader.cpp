@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <memory>
 #include <vector>
 
 #include "format/gps.h"
@@ -47,9 +48,16 @@ Result readLog(const fs::path& path, std::vector<std::uint8_t>& bytes) {
     if (!fs::is_regular_file(path, error)) {
         return kStgEAccessDenied;
     }
+    const std::uintmax_t size = fs::file_size(path, error);
     std::ifstream in(path, std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return in.bad() || !in.is_open() ? kStgEAccessDenied : kOk;
+    if (error || !in.is_open()) {
+        return kStgEAccessDenied;
+    }
+    // One read of the whole file: a log is tens of megabytes, too many for a byte-wise copy.
+    bytes.resize(static_cast<std::size_t>(size));
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    return in.bad() ? kStgEAccessDenied : kOk;
 }
 
 LogIndex indexLog(std::vector<std::uint8_t> bytes, int currentGpsWeek) {
@@ -92,37 +100,42 @@ LogIndex indexLog(std::vector<std::uint8_t> bytes, int currentGpsWeek) {
     return index;
 }
 
+using SharedIndex = std::shared_ptr<const LogIndex>;
+
 class Observations final : public ObservationReader {
   public:
-    Observations(LogIndex index, EpochTime start) : m_index(std::move(index)) {
+    Observations(SharedIndex index, EpochTime start) : m_index(std::move(index)) {
         const auto first = std::find_if(
-            m_index.epochs.begin(), m_index.epochs.end(),
+            m_index->epochs.begin(), m_index->epochs.end(),
             [&](const IndexedEpoch& e) { return e.time.seconds() >= start.seconds(); });
-        m_next = static_cast<std::size_t>(first - m_index.epochs.begin());
+        m_next = static_cast<std::size_t>(first - m_index->epochs.begin());
     }
 
     Result GetFileInfo(ObservationFileInfo& info) override {
-        if (!m_index.epochs.empty()) {
-            info.setFirstEpoch(m_index.epochs.front().time);
-            info.setLastEpoch(m_index.epochs.back().time);
+        if (!m_index->epochs.empty()) {
+            info.setFirstEpoch(m_index->epochs.front().time);
+            info.setLastEpoch(m_index->epochs.back().time);
         }
         return kOk;
     }
 
     Result NextEpoch(std::unique_ptr<ObservationEpoch>& epoch) override {
         return guarded([&] {
-            if (m_next == m_index.epochs.size()) {
+            if (m_next == m_index->epochs.size()) {
                 return kEndOfSequence;
             }
-            const IndexedEpoch& indexed = m_index.epochs[m_next++];
-            auto decoded = std::make_unique<ObservationEpoch>();
-            decoded->time = indexed.time;
+            const IndexedEpoch& indexed = m_index->epochs[m_next++];
+            // The caller's previous epoch is refilled: one allocation per pass, not per epoch.
+            if (!epoch) {
+                epoch = std::make_unique<ObservationEpoch>();
+            }
+            epoch->time = indexed.time;
+            epoch->satellites.clear();
             const auto measurements = rawlog::decodeMeasurements(blockAt(indexed.offset)).value();
             for (const rawlog::SatelliteMeasurement& s : measurements.satellites) {
-                decoded->satellites.push_back(
+                epoch->satellites.push_back(
                     {s.prn, s.pseudorange, m_carrier.phase(s.prn, s.rawCarrier)});
             }
-            epoch = std::move(decoded);
             return kOk;
         });
     }
@@ -130,7 +143,7 @@ class Observations final : public ObservationReader {
   private:
     // The block at `offset` as the scanner framed it: completed with zeros past the log's end.
     rawlog::Bytes blockAt(std::size_t offset) {
-        const rawlog::Bytes log(m_index.bytes);
+        const rawlog::Bytes log(m_index->bytes);
         const std::size_t size = log[offset + log::kOffsetLength] + log::kFrameOverhead;
         m_block.assign(size, 0);
         std::copy_n(log.begin() + static_cast<std::ptrdiff_t>(offset),
@@ -138,7 +151,7 @@ class Observations final : public ObservationReader {
         return m_block;
     }
 
-    LogIndex m_index;
+    SharedIndex m_index;
     std::size_t m_next = 0;
     rawlog::CarrierTracker m_carrier;
     std::vector<std::uint8_t> m_block;
@@ -163,22 +176,22 @@ class Ephemerides final : public EphemerisEnumerator {
 
 class Log final : public LogFile {
   public:
-    explicit Log(LogIndex index) : m_index(std::move(index)) {}
+    explicit Log(SharedIndex index) : m_index(std::move(index)) {}
 
     Result GetStatistics(LogStatistics& statistics) override {
-        statistics.setEphemerisCount(static_cast<std::uint32_t>(m_index.ephemerides.size()));
+        statistics.setEphemerisCount(static_cast<std::uint32_t>(m_index->ephemerides.size()));
         return kOk;
     }
 
     Result EnumerateEphemerides(std::unique_ptr<EphemerisEnumerator>& enumerator) override {
         return guarded([&] {
-            enumerator = std::make_unique<Ephemerides>(m_index.ephemerides);
+            enumerator = std::make_unique<Ephemerides>(m_index->ephemerides);
             return kOk;
         });
     }
 
   private:
-    LogIndex m_index;
+    SharedIndex m_index;
 };
 
 class Reader final : public RawLogReader {
@@ -187,10 +200,10 @@ class Reader final : public RawLogReader {
 
     Result OpenLog(const fs::path& path, std::unique_ptr<LogFile>& file) override {
         return guarded([&] {
-            std::vector<std::uint8_t> bytes;
-            const Result read = readLog(path, bytes);
+            SharedIndex index;
+            const Result read = open(path, index);
             if (!failed(read)) {
-                file = std::make_unique<Log>(indexLog(std::move(bytes), m_currentGpsWeek));
+                file = std::make_unique<Log>(std::move(index));
             }
             return read;
         });
@@ -199,18 +212,48 @@ class Reader final : public RawLogReader {
     Result OpenObservations(const fs::path& path, EpochTime start,
                             std::unique_ptr<ObservationReader>& reader) override {
         return guarded([&] {
-            std::vector<std::uint8_t> bytes;
-            const Result read = readLog(path, bytes);
+            SharedIndex index;
+            const Result read = open(path, index);
             if (!failed(read)) {
-                reader = std::make_unique<Observations>(
-                    indexLog(std::move(bytes), m_currentGpsWeek), start);
+                reader = std::make_unique<Observations>(std::move(index), start);
             }
             return read;
         });
     }
 
   private:
+    // A converter opens the same log as a file and as observations: the second open shares the
+    // first one's bytes and index while the file is unchanged (same size and modification time),
+    // so a log is read and indexed once.
+    Result open(const fs::path& path, SharedIndex& index) {
+        std::error_code error;
+        const auto modified = fs::last_write_time(path, error);
+        const auto size = error ? 0 : fs::file_size(path, error);
+        if (!error && m_last && m_lastPath == path && m_lastModified == modified &&
+            m_lastSize == size) {
+            index = m_last;
+            return kOk;
+        }
+        std::vector<std::uint8_t> bytes;
+        const Result read = readLog(path, bytes);
+        if (failed(read)) {
+            return read;
+        }
+        index = std::make_shared<const LogIndex>(indexLog(std::move(bytes), m_currentGpsWeek));
+        if (!error && index->bytes.size() == size) {
+            m_last = index;
+            m_lastPath = path;
+            m_lastModified = modified;
+            m_lastSize = size;
+        }
+        return read;
+    }
+
     int m_currentGpsWeek;
+    SharedIndex m_last;
+    fs::path m_lastPath;
+    fs::file_time_type m_lastModified;
+    std::uintmax_t m_lastSize = 0;
 };
 
 }  // namespace

@@ -66,6 +66,21 @@ std::optional<std::uintmax_t> FreeSpaceOf(const fs::path& folder) {
     return space.available;
 }
 
+bool FreeSpaceWatch::HasRoom() {
+    if (m_stepsLeftUnasked > 0) {
+        --m_stepsLeftUnasked;
+        return true;
+    }
+    const std::optional<std::uintmax_t> available = m_query(m_folder);
+    if (!available || *available == 0) {
+        return false;
+    }
+    // This step and the unasked ones after it stay within what is free beyond the reserve.
+    const std::uintmax_t spare = *available > kReserve ? *available - kReserve : 0;
+    m_stepsLeftUnasked = spare / kStepBytes > 0 ? spare / kStepBytes - 1 : 0;
+    return true;
+}
+
 std::string SoftwareText() {
     return fmt::format("ZEVCONV {}", "1.00");
 }
@@ -119,10 +134,7 @@ Result ObservationPass::run(const fs::path& log, const fs::path& output, VWaitAb
         }
     }
     const fs::path watchedDisk = fs::absolute(output).parent_path();
-    const auto diskHasRoom = [&] {
-        const auto free = m_freeSpace(watchedDisk);
-        return free && *free > 0;
-    };
+    FreeSpaceWatch disk(m_freeSpace, watchedDisk);
 
     std::unique_ptr<suite::RawLogReader> reader;
     check(m_components->CreateRawLogReader(reader));
@@ -166,7 +178,7 @@ Result ObservationPass::run(const fs::path& log, const fs::path& output, VWaitAb
         showProgress(progress, duration == 0
                                    ? split.base1
                                    : (time.seconds() - t0) / duration * split.span1 + split.base1);
-        if (!diskHasRoom()) {
+        if (!disk.HasRoom()) {
             return kStgEMediumFull;
         }
         if (duplicateOf(time, lastHandedOn)) {
@@ -198,7 +210,7 @@ Result ObservationPass::run(const fs::path& log, const fs::path& output, VWaitAb
                      ephemerisCount == 0
                          ? split.base2
                          : static_cast<double>(i) / ephemerisCount * split.span2 + split.base2);
-        if (!diskHasRoom()) {
+        if (!disk.HasRoom()) {
             return kStgEMediumFull;
         }
         check(orbitSink->AddEphemeris(record));

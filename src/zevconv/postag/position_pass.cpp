@@ -33,11 +33,6 @@ fs::path watchedFolder(const fs::path& stem) {
     return folder.empty() ? fs::path(".") : folder;
 }
 
-bool diskHasRoom(const FreeSpaceQuery& freeSpace, const fs::path& folder) {
-    const std::optional<std::uintmax_t> available = freeSpace(folder);
-    return available && *available > 0;
-}
-
 Result convert(const fs::path& logPath, const fs::path& outputPath, VWaitAbstract& progress,
                std::uint32_t startPercent, std::uint32_t endPercent,
                const std::vector<EpochTime>& epochs, const PositionPassEnvironment& environment) {
@@ -63,7 +58,7 @@ Result convert(const fs::path& logPath, const fs::path& outputPath, VWaitAbstrac
         tags.SetEpochList(epochs);
     }
 
-    const fs::path watched = watchedFolder(OutputStem(outputPath));
+    FreeSpaceWatch disk(environment.freeSpace, watchedFolder(OutputStem(outputPath)));
 
     std::ifstream log(logPath, std::ios::binary);
     if (!log) {
@@ -79,7 +74,7 @@ Result convert(const fs::path& logPath, const fs::path& outputPath, VWaitAbstrac
         const std::int64_t at = parser.StreamPosition();
         const std::uint64_t offset = at < 0 ? size : std::min<std::uint64_t>(at, size);
         progress.SetProgress(static_cast<std::int32_t>(startPercent + span * offset / size));
-        if (!diskHasRoom(environment.freeSpace, watched)) {
+        if (!disk.HasRoom()) {
             return kStgEMediumFull;  // the writer closes with its pending point
         }
         switch (data->type) {
@@ -109,7 +104,7 @@ Result convert(const fs::path& logPath, const fs::path& outputPath, VWaitAbstrac
     tags.EndOfLog();
     log.close();
 
-    if (!diskHasRoom(environment.freeSpace, watched)) {
+    if (!disk.HasRoomNow()) {
         return kStgEMediumFull;
     }
     const Result written = tags.WriteTagFile(progress, static_cast<int>(endPercent), 100);
