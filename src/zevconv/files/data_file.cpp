@@ -270,12 +270,13 @@ bool TGerantFichierOut::AppendRecord(le::Bytes record) {
 }
 
 bool TGerantFichierOut::RewriteDataHeader() {
-    const auto resumeAt = tellp();
     m_area.data.write(m_area.dataHeaderImage);
     seekp(static_cast<std::streamoff>(kDataHeaderAt));
     write(reinterpret_cast<const char*>(m_area.dataHeaderImage.data()),
           static_cast<std::streamsize>(m_area.dataHeaderImage.size()));
-    seekp(resumeAt);
+    // Records are only appended: the end is where the next one goes. (Asking for the write
+    // position before the rewrite would cost one more system call per record.)
+    seekp(0, std::ios::end);
     return good();
 }
 

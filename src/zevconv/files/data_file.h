@@ -134,7 +134,8 @@ class TGerantFichierOut : public TGerantFichierGps {
     bool AppendRecord(le::Bytes record);
     // AppendRecord, counted in the data header (written by the next RewriteDataHeader).
     bool AppendCountedRecord(le::Bytes record);
-    // Writes the data header in place and comes back to the write position.
+    // Writes the data header in place and comes back to the end of the file, where records are
+    // appended.
     bool RewriteDataHeader();
     // Widens the extent by `point`, appends it, counts it and rewrites the data header, so the
     // file is consistent after every point.
