@@ -68,6 +68,42 @@ TEST(RawLogReader, EpochsInTimeOrderFromTheStartTime) {
     EXPECT_EQ(statistics.ephemerisCount(), 1u);  // the spoiled one is not an ephemeris
 }
 
+// One reader opens a log for its epochs again after it was rewritten: the second open sees the
+// new file, and each epoch holds only its own satellites although the caller's object is reused.
+TEST(RawLogReader, ARewrittenLogIsReadAgain) {
+    const sim::MeasurementRecord first{.prn = 7, .codePhase = 1000, .carrier = 5u << 12};
+    const sim::MeasurementRecord second{.prn = 9, .codePhase = 2000, .carrier = 6u << 12};
+    const std::vector<sim::MeasurementRecord> both = {first, second};
+    sim::PositionFix fix;
+    fix.week = 2409;
+    fix.timeOfWeek = 100.0;
+    const auto logOf = [&](const std::vector<std::vector<std::uint8_t>>& blocks) {
+        std::vector<std::uint8_t> log = sim::positionBlock(fix);
+        for (const auto& block : blocks) {
+            log.insert(log.end(), block.begin(), block.end());
+        }
+        return log;
+    };
+    const fs::path path = test::scratchDir() / "LOG.ZEV";
+    test::writeBytes(path, logOf({sim::measurementBlock(101.0, {&first, 1})}));
+    const auto reader = CreateRawLogReader(kCurrentWeek);
+    EXPECT_EQ(epochsFrom(*reader, path, {}), (std::vector<EpochTime>{{2409, 101.0}}));
+
+    test::writeBytes(path, logOf({sim::measurementBlock(101.0, both),
+                                  sim::measurementBlock(102.0, {&second, 1})}));
+    EXPECT_EQ(epochsFrom(*reader, path, {}),
+              (std::vector<EpochTime>{{2409, 101.0}, {2409, 102.0}}));
+    std::unique_ptr<ObservationReader> observations;
+    ASSERT_EQ(reader->OpenObservations(path, {}, observations), kOk);
+    std::unique_ptr<ObservationEpoch> epoch;
+    std::vector<std::size_t> counts;
+    while (observations->NextEpoch(epoch) == kOk) {
+        counts.push_back(epoch->satellites.size());
+    }
+    EXPECT_EQ(counts, (std::vector<std::size_t>{2, 1}));
+    EXPECT_EQ(epoch->satellites[0].prn, 9);
+}
+
 TEST(RawLogReader, LogsThatCannotBeReadAreResults) {
     const auto reader = CreateRawLogReader(kCurrentWeek);
     std::unique_ptr<LogFile> file;
