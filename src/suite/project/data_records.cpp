@@ -15,12 +15,17 @@ ObservationHeader ObservationHeader::read(le::Bytes dataHeader) {
 }
 
 std::vector<std::uint8_t> epochRecord(const ObservationEpoch& epoch) {
-    std::vector<std::uint8_t> record(obs::kSatellites);
+    // Sized once: a record is made for every epoch of a log.
+    std::vector<std::uint8_t> record(obs::kSatellites +
+                                     epoch.satellites.size() * obs::kSatelliteSize);
     writeEpochTime(record, 0, epoch.time);
     le::putU8(record, obs::kSatelliteCount, static_cast<std::uint8_t>(epoch.satellites.size()));
-    le::Writer out(record);
+    std::size_t at = obs::kSatellites;
     for (const SatelliteObservation& s : epoch.satellites) {
-        out.u8(static_cast<std::uint8_t>(s.prn)).f64(s.pseudorange).f64(s.carrierPhase);
+        le::putU8(record, at, static_cast<std::uint8_t>(s.prn));
+        le::putF64(record, at + 1, s.pseudorange);
+        le::putF64(record, at + 9, s.carrierPhase);
+        at += obs::kSatelliteSize;
     }
     return record;
 }
