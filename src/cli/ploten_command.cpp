@@ -79,7 +79,9 @@ void addPlotenCommand(CLI::App& app, int& status) {
             fmt::print("{} -> {}: {}\n", log,
                        written.empty() ? std::string("nothing written")
                                        : fmt::format("{} in {}", fmt::join(written, " "),
-                                                     output.parent_path().string()),
+                                                     output.parent_path().empty()
+                                                         ? std::string(".")
+                                                         : output.parent_path().string()),
                        conv::DescribeConversionResult(result));
             if (result < 0) {
                 status = 1;

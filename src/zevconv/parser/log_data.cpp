@@ -105,10 +105,12 @@ std::uint16_t VLogData::Decode(BlockBytes /*block*/) {
     return kDecodeUnsupported;
 }
 
+// Receivers write the identification block with a check word of 0 or with the byte sum (the
+// RINEX reader wants the sum); a log of either kind is a receiver log, so both are taken.
 std::uint16_t VLogDataMarconiZEV12::Decode(BlockBytes block) {
     using namespace layout::identification;
     if (!framedAs(block, layout::BlockId::Identification, kPayloadSize) ||
-        le::u16(block, kCheckWord) != 0) {
+        (le::u16(block, kCheckWord) != 0 && !sumsMatch<kBlockSize>(block))) {
         return kDecodeRejected;
     }
     return keep(*this, block);

@@ -12,29 +12,37 @@ namespace {
 
 using zev::conv::VLogData;
 using zev::conv::VLogParserZEV;
-namespace fmt = zev::log;
+namespace layout = zev::log;
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes block(std::uint8_t id, std::size_t payloadSize, fmt::CheckWord check,
+Bytes block(std::uint8_t id, std::size_t payloadSize, layout::CheckWord check,
             std::uint8_t fill = 0x5A) {
     const Bytes payload(payloadSize, fill);
-    return fmt::frameBlock(id, payload, check);
+    return layout::frameBlock(id, payload, check);
+}
+
+// `framed` with a check word that is neither 0 nor the byte sum.
+Bytes withCheckWordPlusOne(Bytes framed) {
+    const std::size_t at = framed.size() - layout::kCheckWordSize;
+    le::putU16(framed, at, static_cast<std::uint16_t>(le::u16(framed, at) + 1));
+    return framed;
 }
 
 Bytes position(double tow = 1000.0) {
-    Bytes payload(fmt::position::kPayloadSize, 0);
-    le::putF64(payload, fmt::position::kTimeOfWeek - fmt::kOffsetPayload, tow);
-    return fmt::frameBlock(21, payload);
+    Bytes payload(layout::position::kPayloadSize, 0);
+    le::putF64(payload, layout::position::kTimeOfWeek - layout::kOffsetPayload, tow);
+    return layout::frameBlock(21, payload);
 }
 
 Bytes event(std::uint8_t code, std::uint16_t feature, std::size_t payloadSize) {
     Bytes payload(payloadSize, 0);
     payload[0] = code;
     le::putU16(payload, 1, feature);
-    if (payloadSize == fmt::event::kLongPayloadSize) {
-        le::putText(payload, fmt::event::kName - fmt::kOffsetPayload, fmt::event::kNameWidth, "P1");
+    if (payloadSize == layout::event::kLongPayloadSize) {
+        le::putText(payload, layout::event::kName - layout::kOffsetPayload,
+                    layout::event::kNameWidth, "P1");
     }
-    return fmt::frameBlock(14, payload, fmt::CheckWord::Zero);
+    return layout::frameBlock(14, payload, layout::CheckWord::Zero);
 }
 
 Bytes concat(std::initializer_list<Bytes> parts) {
@@ -113,10 +121,10 @@ Bytes corruptedPosition() {
 
 // A position block whose payload holds a whole, valid channel-status block.
 Bytes positionHidingABlock(bool corrupt) {
-    Bytes inner = block(33, fmt::channels::kPayloadSize, fmt::CheckWord::ByteSum, 0);
-    Bytes payload(fmt::position::kPayloadSize, 0);
+    Bytes inner = block(33, layout::channels::kPayloadSize, layout::CheckWord::ByteSum, 0);
+    Bytes payload(layout::position::kPayloadSize, 0);
     std::copy(inner.begin(), inner.end(), payload.begin() + 4);
-    Bytes outer = fmt::frameBlock(21, payload);
+    Bytes outer = layout::frameBlock(21, payload);
     if (corrupt) {
         outer[5] ^= 1;
     }
@@ -129,7 +137,7 @@ Bytes longestBlockHidingAPosition() {
     Bytes payload(250, 0);
     const Bytes hidden = position();
     std::copy(hidden.begin(), hidden.end(), payload.begin() + 10);
-    return concat({fmt::frameBlock(40, payload), position()});
+    return concat({layout::frameBlock(40, payload), position()});
 }
 
 void PrintTo(const ParserCase& c, std::ostream* os) {
@@ -144,9 +152,15 @@ INSTANTIATE_TEST_SUITE_P(
         ParserCase{"BadComplementThenBlockOneByteLater",
                    concat({Bytes{0x01, 21, 0x00}, position()}),
                    {kPos}},
-        ParserCase{"IdentificationWithZeroCheckWord", block(12, 146, fmt::CheckWord::Zero), {kId}},
         ParserCase{
-            "IdentificationWithByteSumDropped", block(12, 146, fmt::CheckWord::ByteSum, 0x33), {}},
+            "IdentificationWithZeroCheckWord", block(12, 146, layout::CheckWord::Zero), {kId}},
+        // Receivers of both kinds: the check word 0 and the byte sum are both accepted.
+        ParserCase{"IdentificationWithByteSumKept",
+                   block(12, 146, layout::CheckWord::ByteSum, 0x33),
+                   {kId}},
+        ParserCase{"IdentificationWithAnyOtherCheckWordDropped",
+                   withCheckWordPlusOne(block(12, 146, layout::CheckWord::ByteSum, 0x33)),
+                   {}},
         ParserCase{"CorruptPositionDroppedNextFoundBehindIt",
                    concat({corruptedPosition(), position()}),
                    {kPos}},
@@ -156,15 +170,16 @@ INSTANTIATE_TEST_SUITE_P(
         ParserCase{"UnlistedEventCodeLongFormAccepted", event(77, 7, 21), {kEvent}},
         ParserCase{"ShortEventAccepted", event(6, 7, 3), {kEvent}},
         ParserCase{"ClosingCodeInLongFormRejected", event(6, 7, 21), {}},
-        ParserCase{
-            "AttributeAndChannelStatus",
-            concat({block(16, 37, fmt::CheckWord::Zero), block(33, 61, fmt::CheckWord::ByteSum)}),
-            {kAttr, kChan}},
-        ParserCase{
-            "ChannelStatusWithZeroCheckWordDropped", block(33, 61, fmt::CheckWord::Zero, 0x11), {}},
+        ParserCase{"AttributeAndChannelStatus",
+                   concat({block(16, 37, layout::CheckWord::Zero),
+                           block(33, 61, layout::CheckWord::ByteSum)}),
+                   {kAttr, kChan}},
+        ParserCase{"ChannelStatusWithZeroCheckWordDropped",
+                   block(33, 61, layout::CheckWord::Zero, 0x11),
+                   {}},
         ParserCase{"UnknownIdsAndMeasurementsSkipped",
-                   concat({block(23, 11 + 22, fmt::CheckWord::ByteSum),
-                           block(99, 10, fmt::CheckWord::ByteSum), position()}),
+                   concat({block(23, 11 + 22, layout::CheckWord::ByteSum),
+                           block(99, 10, layout::CheckWord::ByteSum), position()}),
                    {kPos}},
         ParserCase{"LastBlockCutAfterHeader",
                    concat({position(), Bytes{0x01, 21, 234, 79, 0, 0}}),
@@ -231,7 +246,7 @@ TEST(Parser, ScannerMatchesByteWiseFramingOnRandomLogs) {
             const auto n =
                 static_cast<std::size_t>(std::uniform_int_distribution<int>(0, 250)(rng));
             const Bytes b =
-                block(id, n, fmt::CheckWord::ByteSum, static_cast<std::uint8_t>(rng() | 2));
+                block(id, n, layout::CheckWord::ByteSum, static_cast<std::uint8_t>(rng() | 2));
             log.insert(log.end(), b.begin(), b.end());
         }
         std::istringstream in(std::string(log.begin(), log.end()), std::ios::binary);
