@@ -56,22 +56,22 @@ TEST_F(ReceiverCommandsTest, ListDownloadAndErase) {
 
     const ZevRun listed = zev("list");
     EXPECT_EQ(listed.status, 0);
-    EXPECT_NE(listed.out.find("_ZEV-1-000000-A       1 Kb\n"), std::string::npos) << listed.out;
+    EXPECT_NE(listed.out.find("ZEV-1-260314-A        1 Kb\n"), std::string::npos) << listed.out;
     EXPECT_NE(listed.out.find("Total: 2108 Kb  Usada: 155 Kb  Disponível: 1952 Kb"),
               std::string::npos)
         << listed.out;
 
     const ZevRun downloaded =
-        zev("download --ploten --dir '" + downloads() + "' _ZEV-1-000000 _ZEV-1-000000-B");
+        zev("download --ploten --dir '" + downloads() + "' ZEV-1-260314 ZEV-1-260314-B");
     ASSERT_EQ(downloaded.status, 0) << downloaded.out;
-    EXPECT_EQ(test::readBytes(dir / "downloads" / "_ZEV-1-000000.ZEV"),
+    EXPECT_EQ(test::readBytes(dir / "downloads" / "ZEV-1-260314.ZEV"),
               test::paddedToBlocks(logs.files[0]));
-    EXPECT_EQ(test::readBytes(dir / "downloads" / "_ZEV-1-000000-B.ZEV"),
+    EXPECT_EQ(test::readBytes(dir / "downloads" / "ZEV-1-260314-B.ZEV"),
               test::paddedToBlocks(logs.files[2]));
-    EXPECT_FALSE(fs::exists(dir / "downloads" / "_ZEV-1-000000-A.ZEV"));
+    EXPECT_FALSE(fs::exists(dir / "downloads" / "ZEV-1-260314-A.ZEV"));
     // The whole log converts to a project beside it.
     for (const char* extension : {".GPS", ".OBS", ".ORB", ".POS", ".TAG"}) {
-        EXPECT_TRUE(fs::exists(dir / "downloads" / (std::string("_ZEV-1-000000-B") + extension)))
+        EXPECT_TRUE(fs::exists(dir / "downloads" / (std::string("ZEV-1-260314-B") + extension)))
             << extension << "\n"
             << downloaded.out;
     }
@@ -83,7 +83,7 @@ TEST_F(ReceiverCommandsTest, ListDownloadAndErase) {
     for (const auto& c :
          {Case{"", 1}, Case{"--skip-existing", 0}, Case{"--overwrite", 0}, Case{"NOSUCH", 2}}) {
         EXPECT_EQ(
-            zev(fmt::format("download --dir '{}' _ZEV-1-000000 {}", downloads(), c.flags)).status,
+            zev(fmt::format("download --dir '{}' ZEV-1-260314 {}", downloads(), c.flags)).status,
             c.status)
             << c.flags;
     }

@@ -287,15 +287,16 @@ class LogSynthesizer {
         }
     }
 
-    // Measures every selected satellite, writing its ephemeris first when this slot's has not
-    // been written yet.
+    // Measures every selected satellite, queueing its ephemeris when this slot's has not been
+    // written yet.
     void measure() {
         m_records.clear();
+        m_newEphemerides.clear();
         for (const Candidate& c : m_candidates) {
             const int prn = m_constellation.prns()[c.index];
             const nav::Ephemeris& eph = m_ephemerides[c.index];
             if (!m_ephemerisWritten[c.index]) {
-                m_sink.put(ephemerisBlock(prn, nav::encode(eph)));
+                m_newEphemerides.push_back(ephemerisBlock(prn, nav::encode(eph)));
                 m_summary.ephemerides.push_back({prn, m_constellation.toeWeek(m_slot), eph});
                 m_ephemerisWritten[c.index] = true;
             }
@@ -322,10 +323,15 @@ class LogSynthesizer {
     }
 
     // Position (the receiver's own solution, metres off the truth; not recorded by a raw-only
-    // receiver), channels, measurements.
+    // receiver), the ephemerides new at this epoch, channels, measurements. The position comes
+    // first as the receiver writes it: right behind the header, it dates the file in the
+    // receiver's file listing.
     void writeEpochBlocks() {
         if (!m_options.rawOnly) {
             writePositionBlock();
+        }
+        for (const auto& block : m_newEphemerides) {
+            m_sink.put(block);
         }
         std::vector<int> used;
         for (const MeasurementRecord& r : m_records) {
@@ -373,6 +379,7 @@ class LogSynthesizer {
     EpochTruth m_truth;
     std::vector<Candidate> m_candidates;
     std::vector<MeasurementRecord> m_records;
+    std::vector<Block> m_newEphemerides;  // written after the epoch's position
     LogSummary m_summary;
 };
 

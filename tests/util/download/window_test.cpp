@@ -85,22 +85,22 @@ class DownloadWindowTest : public ::testing::Test {
 
 TEST_F(DownloadWindowTest, ListsDownloadsAndConvertsTheSelectedFiles) {
     showListed();
-    EXPECT_EQ(lines(), (QStringList{"_ZEV-1-000000         0 Kb", "_ZEV-1-000000-A       1 Kb",
-                                    "_ZEV-1-000000-B     154 Kb"}));
+    EXPECT_EQ(lines(), (QStringList{"ZEV-1-260314          0 Kb", "ZEV-1-260314-A        1 Kb",
+                                    "ZEV-1-260314-B      154 Kb"}));
     EXPECT_EQ(window.findChild<QGroupBox*>()->title(), "Arquivos disponíveis (3)");
-    // The synthesized logs hold ephemerides before their first time record.
-    EXPECT_EQ(window.errors, QStringList{QString::fromStdString(corruptedFilesMessage(3))});
+    // Each synthesized log is dated by the time record right behind its header.
+    EXPECT_TRUE(window.errors.isEmpty());
 
     list()->selectAll();
     window.download();
     const auto& files = test::synthesizedLogs().files;
     for (const auto& [name, index] :
-         {std::pair{"_ZEV-1-000000", 0}, {"_ZEV-1-000000-A", 1}, {"_ZEV-1-000000-B", 2}}) {
+         {std::pair{"ZEV-1-260314", 0}, {"ZEV-1-260314-A", 1}, {"ZEV-1-260314-B", 2}}) {
         EXPECT_EQ(test::readBytes(dir / (std::string(name) + ".ZEV")),
                   test::paddedToBlocks(files[static_cast<std::size_t>(index)]));
     }
-    EXPECT_TRUE(fs::exists(dir / "_ZEV-1-000000-B.26O"));
-    EXPECT_TRUE(fs::exists(dir / "_ZEV-1-000000-B.26N"));
+    EXPECT_TRUE(fs::exists(dir / "ZEV-1-260314-B.26O"));
+    EXPECT_TRUE(fs::exists(dir / "ZEV-1-260314-B.26N"));
     EXPECT_TRUE(window.questions.isEmpty());
     EXPECT_TRUE(button("Descarregar Arquivos")->isEnabled());
 }
@@ -112,8 +112,8 @@ TEST_F(DownloadWindowTest, ConversionErrorStopsTheDownloadAndTheClockRunsAgain) 
     list()->selectAll();
     window.download();
     EXPECT_EQ(window.errors, QStringList{TZevToRinex::kLibraryMissing});
-    EXPECT_TRUE(fs::exists(dir / "_ZEV-1-000000.ZEV"));
-    EXPECT_FALSE(fs::exists(dir / "_ZEV-1-000000-A.ZEV"));  // not reached
+    EXPECT_TRUE(fs::exists(dir / "ZEV-1-260314.ZEV"));
+    EXPECT_FALSE(fs::exists(dir / "ZEV-1-260314-A.ZEV"));  // not reached
     EXPECT_TRUE(window.findChild<QTimer*>()->isActive());
     EXPECT_TRUE(button("Descarregar Arquivos")->isEnabled());
 }
