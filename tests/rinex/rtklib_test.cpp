@@ -18,10 +18,6 @@ struct Scenario {
     const char* arguments;  // for zevsim log
 };
 
-std::string quoted(const fs::path& path) {
-    return "'" + path.string() + "'";
-}
-
 class Rtklib : public ::testing::TestWithParam<Scenario> {};
 
 TEST_P(Rtklib, EverySinglePointSolutionIsWithinTwoMetresOfTheTruth) {
@@ -35,8 +31,9 @@ TEST_P(Rtklib, EverySinglePointSolutionIsWithinTwoMetresOfTheTruth) {
     const auto dir = zev::test::scratchDir();
     const auto log = dir / "LOG.ZEV";
     const auto truth = dir / "truth.json";
-    const auto synth = quoted(zev::test::binDir() / "zevsim") + " log --id-check sum --truth " +
-                       quoted(truth) + " " + GetParam().arguments + " " + quoted(log);
+    const auto synth = zev::test::shellQuoted(zev::test::binDir() / "zevsim") +
+                       " log --id-check sum --truth " + zev::test::shellQuoted(truth) + " " +
+                       GetParam().arguments + " " + zev::test::shellQuoted(log);
     ASSERT_EQ(std::system(synth.c_str()), 0) << synth;
 
     Progress silent;

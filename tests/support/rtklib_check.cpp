@@ -26,10 +26,6 @@ struct Position {
     double x, y, z;
 };
 
-std::string quoted(const fs::path& path) {
-    return fmt::format("'{}'", path.string());
-}
-
 std::map<EpochKey, Position> truthEpochs(const fs::path& truth) {
     std::ifstream in(truth);
     const auto json = nlohmann::json::parse(in);
@@ -77,9 +73,9 @@ std::vector<std::string> rtklibPositionErrors(const fs::path& observation,
                                               const fs::path& workDir) {
     writeText(workDir / "spp.conf", "pos1-ionoopt       =off\npos1-tropopt       =off\n");
     const auto pos = workDir / "solution.pos";
-    const auto solve = "rnx2rtkp -k " + quoted(workDir / "spp.conf") + " -p 0 -m 10 -sys G -e -o " +
-                       quoted(pos) + " " + quoted(observation) + " " + quoted(navigation) +
-                       " 2>/dev/null";
+    const auto solve = "rnx2rtkp -k " + shellQuoted(workDir / "spp.conf") +
+                       " -p 0 -m 10 -sys G -e -o " + shellQuoted(pos) + " " +
+                       shellQuoted(observation) + " " + shellQuoted(navigation) + " 2>/dev/null";
     if (std::system(solve.c_str()) != 0) {
         return {"failed: " + solve};
     }

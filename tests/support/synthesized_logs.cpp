@@ -14,11 +14,10 @@ const SynthesizedLogs& synthesizedLogs() {
         const auto dir = binaryDir() / "test-tmp" / "download-logs";
         std::filesystem::create_directories(dir);
         SynthesizedLogs made{dir / "SITE.ZEV", dir / "SITE.json", {}};
-        const std::string command = "'" + (binDir() / "zevsim").string() +
-                                    "' log --duration 595 --seed 31 --scenario "
-                                    "site --truth '" +
-                                    made.truth.string() + "' '" + made.full.string() +
-                                    "' >/dev/null";
+        const std::string command = shellQuoted(binDir() / "zevsim") +
+                                    " log --duration 595 --seed 31 --scenario site --truth " +
+                                    shellQuoted(made.truth) + " " + shellQuoted(made.full) +
+                                    " >/dev/null";
         if (std::system(command.c_str()) != 0) {
             throw std::runtime_error("failed: " + command);
         }

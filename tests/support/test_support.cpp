@@ -58,4 +58,11 @@ void writeText(const std::filesystem::path& path, const std::string& text) {
     writeBytes(path, {text.begin(), text.end()});
 }
 
+std::string shellQuoted(const std::filesystem::path& path) {
+    std::string quoted(1, '\'');
+    quoted += path.string();
+    quoted += '\'';
+    return quoted;
+}
+
 }  // namespace zev::test

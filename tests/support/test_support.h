@@ -21,4 +21,7 @@ std::string readText(const std::filesystem::path& path);
 void writeBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
 void writeText(const std::filesystem::path& path, const std::string& text);
 
+// `path` in single quotes, for a shell command line.
+std::string shellQuoted(const std::filesystem::path& path);
+
 }  // namespace zev::test
