@@ -59,11 +59,11 @@ void printText(const std::string& path, const LogSummary& s) {
         fmt::print("  project     {}; operator {}\n", id->project, id->operatorName);
         fmt::print("  antenna     {}, height {:.3f} m\n", id->antennaType,
                    id->antennaHeightMm / 1000.0);
-        fmt::print(
-            "  recording   every {} s, {}, {}; id check word {}\n", id->intervalSeconds,
-            contentText(id->contentFlags),
-            id->recordingMode == 1 ? "continuous" : "while collecting features",
-            id->checkWordZero ? "zero (post-processing converter)" : "byte sum (RINEX export)");
+        fmt::print("  recording   every {} s, {}, {}; id check word {}\n", id->intervalSeconds,
+                   contentText(id->contentFlags),
+                   id->recordingMode == 1 ? "continuous" : "while collecting features",
+                   id->checkWordZero ? "zero (post-processing converter only)"
+                                     : "byte sum (both converters)");
     }
     if (s.first && s.last) {
         fmt::print("  time        week {} {:.3f} s to week {} {:.3f} s ({:.0f} s, {} to {} GPS)\n",

@@ -29,7 +29,8 @@ struct Identification {
     unsigned recordingMode = 0;
     unsigned versionMajor = 0;
     unsigned versionMinor = 0;
-    bool checkWordZero = false;  // the converter wants 0; the RINEX library the byte sum
+    bool checkWordZero =
+        false;  // 0: the RINEX export leaves the block out; the byte sum: both read it
 };
 
 struct GpsInstant {

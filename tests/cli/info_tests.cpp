@@ -89,7 +89,7 @@ TEST(Info, TextReportShowsTheCalendarSpan) {
     EXPECT_NE(run.out.find("(3600 s, 2026-03-15 10:00:00 to 2026-03-15 11:00:00 GPS)"),
               std::string::npos)
         << run.out;
-    EXPECT_NE(run.out.find("byte sum (RINEX export)"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("byte sum (both converters)"), std::string::npos) << run.out;
 }
 
 }  // namespace
