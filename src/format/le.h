@@ -25,11 +25,17 @@ class RangeError : public std::out_of_range {
     using std::out_of_range::out_of_range;
 };
 
+// Out of line, so that the check inlined into every field access stays two comparisons.
+[[noreturn]] [[gnu::noinline, gnu::cold]] inline void throwOutside(std::size_t size,
+                                                                   std::size_t offset,
+                                                                   std::size_t width) {
+    throw RangeError("field at offset " + std::to_string(offset) + " (" + std::to_string(width) +
+                     " bytes) outside a buffer of " + std::to_string(size) + " bytes");
+}
+
 inline void require(std::size_t size, std::size_t offset, std::size_t width) {
-    if (offset > size || width > size - offset) {
-        throw RangeError("field at offset " + std::to_string(offset) + " (" +
-                         std::to_string(width) + " bytes) outside a buffer of " +
-                         std::to_string(size) + " bytes");
+    if (offset > size || width > size - offset) [[unlikely]] {
+        throwOutside(size, offset, width);
     }
 }
 

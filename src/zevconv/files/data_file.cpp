@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <vector>
 
 namespace zev::conv {
@@ -216,7 +217,8 @@ std::optional<HeaderArea> ReadHeaderArea(le::Bytes in, std::optional<std::uint8_
 }
 
 TGerantFichierOut::TGerantFichierOut(const std::filesystem::path& path, std::uint8_t fileType,
-                                     std::ios::openmode mode) {
+                                     std::ios::openmode mode)
+    : m_path(path) {
     if (isOutputMode(mode)) {
         create(path, fileType, mode);
     } else {
@@ -271,13 +273,16 @@ bool TGerantFichierOut::AppendRecord(le::Bytes record) {
 
 bool TGerantFichierOut::RewriteDataHeader() {
     m_area.data.write(m_area.dataHeaderImage);
-    seekp(static_cast<std::streamoff>(kDataHeaderAt));
-    write(reinterpret_cast<const char*>(m_area.dataHeaderImage.data()),
-          static_cast<std::streamsize>(m_area.dataHeaderImage.size()));
-    // Records are only appended: the end is where the next one goes. (Asking for the write
-    // position before the rewrite would cost one more system call per record.)
-    seekp(0, std::ios::end);
-    return good();
+    // The records reach the file before the header that counts them. The header goes through a
+    // second handle at its offset: the stream stays at the end, where records are appended, and
+    // a rewrite costs two system calls instead of four (two seeks and two writes).
+    if (!flush()) {
+        return false;
+    }
+    if (!m_headerFile) {
+        m_headerFile = std::make_unique<platform::FileAt>(m_path);
+    }
+    return m_headerFile->writeAt(kDataHeaderAt, m_area.dataHeaderImage);
 }
 
 bool TGerantFichierOut::AppendCountedRecord(le::Bytes record) {

@@ -16,11 +16,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "format/le.h"
+#include "platform/file_at.h"
 #include "zevconv/files/gps_point.h"
 
 namespace zev::conv {
@@ -134,8 +136,8 @@ class TGerantFichierOut : public TGerantFichierGps {
     bool AppendRecord(le::Bytes record);
     // AppendRecord, counted in the data header (written by the next RewriteDataHeader).
     bool AppendCountedRecord(le::Bytes record);
-    // Writes the data header in place and comes back to the end of the file, where records are
-    // appended.
+    // Writes what the stream holds to the file, then the data header in place; the stream's
+    // position stays where it was (at the end, where records are appended).
     bool RewriteDataHeader();
     // Widens the extent by `point`, appends it, counts it and rewrites the data header, so the
     // file is consistent after every point.
@@ -148,7 +150,10 @@ class TGerantFichierOut : public TGerantFichierGps {
     void openExisting(const std::filesystem::path& path, std::uint8_t fileType,
                       std::ios::openmode mode);
 
+    std::filesystem::path m_path;
     HeaderArea m_area;
+    // Opened at the first header rewrite.
+    std::unique_ptr<platform::FileAt> m_headerFile;
 };
 
 }  // namespace zev::conv

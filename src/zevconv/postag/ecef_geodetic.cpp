@@ -17,18 +17,32 @@ void EcefToGeodetic(double x, double y, double z, double a, double b, gnss::Geod
     const double e2 = kReceiverEccentricitySquared;
     const double ep2 = (a * a - b * b) / (b * b);
     const double p = std::sqrt(x * x + y * y);
-    const double theta = std::atan2(z * a, p * b);
-    const double sinTheta = std::sin(theta);
-    const double cosTheta = std::cos(theta);
-    const double latitude = std::fabs(z) <= kTiny
-                                ? 0.0
-                                : std::atan2(z + ep2 * b * sinTheta * sinTheta * sinTheta,
-                                             p - e2 * a * cosTheta * cosTheta * cosTheta);
+    // The sines and cosines of the parametric latitude theta = atan2(Z a, p b) and of the
+    // latitude are taken from the sides of their triangles rather than through atan2, sin and
+    // cos: the same values to the last bits or so, at a fraction of the cost of three more
+    // transcendental calls per position.
+    const double thetaNorth = z * a;
+    const double thetaEast = p * b;
+    const double thetaSide = std::sqrt(thetaNorth * thetaNorth + thetaEast * thetaEast);
+    // At the centre theta = atan2(0, 0) = 0.
+    const double sinTheta = thetaSide > 0.0 ? thetaNorth / thetaSide : 0.0;
+    const double cosTheta = thetaSide > 0.0 ? thetaEast / thetaSide : 1.0;
+    double latitude = 0.0;
+    double sinLatitude = 0.0;
+    double cosLatitude = 1.0;
+    if (std::fabs(z) > kTiny) {
+        const double north = z + ep2 * b * sinTheta * sinTheta * sinTheta;
+        const double east = p - e2 * a * cosTheta * cosTheta * cosTheta;
+        // Not zero: north has the sign of Z and is at least |Z| away from zero.
+        const double side = std::sqrt(north * north + east * east);
+        latitude = std::atan2(north, east);
+        sinLatitude = north / side;
+        cosLatitude = east / side;
+    }
     double height = 0.0;
     if (p > kTiny) {
-        const double sinLatitude = std::sin(latitude);
         const double n = a / std::sqrt(1.0 - e2 * sinLatitude * sinLatitude);
-        height = p / std::cos(latitude) - n;
+        height = p / cosLatitude - n;
     } else if (z > kTiny) {
         height = z - b;
     } else if (z < -kTiny) {

@@ -1,7 +1,7 @@
 // The receiver's conversion of earth-centred, earth-fixed positions to latitude, longitude and
 // height: Bowring's closed form with the receiver's own constants (its semi-minor axis is
-// 6 356 752.3142 m, a little off WGS-84's published value), so positions come out exactly as
-// the suite's other programs compute them.
+// 6 356 752.3142 m, a little off WGS-84's published value), so positions come out as the
+// suite's other programs compute them.
 #pragma once
 
 #include "gnss/geodesy.h"

@@ -72,8 +72,13 @@ TEST(DataFile, HeaderCountsAndBoundsTheAppendedRecords) {
     const std::vector<GpsPoint> points = {pointAt(500, 812), pointAt(400, 790), pointAt(900, 805)};
     {
         TGerantFichierOut file(path, kPositionsFileType, std::ios::out);
-        for (const auto& point : points) {
-            ASSERT_TRUE(file.AppendPoint(point));
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            ASSERT_TRUE(file.AppendPoint(points[i]));
+            // In the file itself after every point, while it is still open.
+            const auto written = readBytes(path);
+            ASSERT_EQ(written.size(), kHeaderAreaSize + (i + 1) * kGpsPointSize);
+            EXPECT_EQ(le::u32(written, 520 + 34), i + 1);
+            EXPECT_EQ(GpsPoint::read(written, kHeaderAreaSize + i * kGpsPointSize), points[i]);
         }
     }
     const auto bytes = readBytes(path);
