@@ -3,14 +3,9 @@
 #include <cmath>
 
 namespace zev::gnss {
-namespace {
-
-// Prime-vertical radius of curvature at a latitude whose sine is `sinLatitude`.
 double primeVerticalRadius(double sinLatitude, const Ellipsoid& e) {
     return e.semiMajorAxis / std::sqrt(1.0 - e.eccentricitySquared * sinLatitude * sinLatitude);
 }
-
-}  // namespace
 
 Vec3 ecefFromGeodetic(const Geodetic& position, const Ellipsoid& ellipsoid) {
     const double sinLat = std::sin(position.latitude);

@@ -24,6 +24,9 @@ struct Geodetic {
     double height = 0.0;     // [m], above the ellipsoid
 };
 
+// Prime-vertical radius of curvature [m] at a latitude whose sine is `sinLatitude`.
+double primeVerticalRadius(double sinLatitude, const Ellipsoid& ellipsoid);
+
 Vec3 ecefFromGeodetic(const Geodetic& position, const Ellipsoid& ellipsoid = kWgs84);
 
 // Iterated to well below a millimetre anywhere outside the Earth's centre.

@@ -9,6 +9,19 @@ namespace zev::conv {
 namespace {
 constexpr double kTiny = 1e-7;                       // [m]
 constexpr double kLargestAxis = 12756274.0 - kTiny;  // [m]
+
+struct SinCos {
+    double sin;
+    double cos;
+};
+
+// The sine and cosine of atan2(north, east), from the sides of its triangle: the same values to
+// the last bits, without the cost of atan2, sin and cos. atan2(0, 0) is 0.
+SinCos sinCosOf(double north, double east) {
+    const double side = std::sqrt(north * north + east * east);
+    return side > 0.0 ? SinCos{north / side, east / side} : SinCos{0.0, 1.0};
+}
+
 }  // namespace
 
 void EcefToGeodetic(double x, double y, double z, double a, double b, gnss::Geodetic* out) {
@@ -17,32 +30,20 @@ void EcefToGeodetic(double x, double y, double z, double a, double b, gnss::Geod
     const double e2 = kReceiverEccentricitySquared;
     const double ep2 = (a * a - b * b) / (b * b);
     const double p = std::sqrt(x * x + y * y);
-    // The sines and cosines of the parametric latitude theta = atan2(Z a, p b) and of the
-    // latitude are taken from the sides of their triangles rather than through atan2, sin and
-    // cos: the same values to the last bits or so, at a fraction of the cost of three more
-    // transcendental calls per position.
-    const double thetaNorth = z * a;
-    const double thetaEast = p * b;
-    const double thetaSide = std::sqrt(thetaNorth * thetaNorth + thetaEast * thetaEast);
-    // At the centre theta = atan2(0, 0) = 0.
-    const double sinTheta = thetaSide > 0.0 ? thetaNorth / thetaSide : 0.0;
-    const double cosTheta = thetaSide > 0.0 ? thetaEast / thetaSide : 1.0;
+    // theta = atan2(Z a, p b), the parametric latitude; its sine and cosine (and the latitude's)
+    // come from the sides of its triangle.
+    const SinCos theta = sinCosOf(z * a, p * b);
     double latitude = 0.0;
-    double sinLatitude = 0.0;
-    double cosLatitude = 1.0;
+    SinCos latitudeSinCos{0.0, 1.0};
     if (std::fabs(z) > kTiny) {
-        const double north = z + ep2 * b * sinTheta * sinTheta * sinTheta;
-        const double east = p - e2 * a * cosTheta * cosTheta * cosTheta;
-        // Not zero: north has the sign of Z and is at least |Z| away from zero.
-        const double side = std::sqrt(north * north + east * east);
+        const double north = z + ep2 * b * theta.sin * theta.sin * theta.sin;
+        const double east = p - e2 * a * theta.cos * theta.cos * theta.cos;
         latitude = std::atan2(north, east);
-        sinLatitude = north / side;
-        cosLatitude = east / side;
+        latitudeSinCos = sinCosOf(north, east);
     }
     double height = 0.0;
     if (p > kTiny) {
-        const double n = a / std::sqrt(1.0 - e2 * sinLatitude * sinLatitude);
-        height = p / cosLatitude - n;
+        height = p / latitudeSinCos.cos - gnss::primeVerticalRadius(latitudeSinCos.sin, {a, e2});
     } else if (z > kTiny) {
         height = z - b;
     } else if (z < -kTiny) {
