@@ -1,5 +1,7 @@
 #include "synthesized_logs.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
@@ -9,10 +11,29 @@
 
 namespace zev::test {
 
+namespace {
+
+// CTest runs the cases of one program as processes side by side: each process makes its own
+// logs, so none reads a log that another one is writing.
+struct ProcessFolder {
+    std::filesystem::path path =
+        binaryDir() / "test-tmp" / "download-logs" / std::to_string(::getpid());
+    ProcessFolder() {
+        std::filesystem::remove_all(path);
+        std::filesystem::create_directories(path);
+    }
+    ~ProcessFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+};
+
+}  // namespace
+
 const SynthesizedLogs& synthesizedLogs() {
+    static const ProcessFolder folder;
     static const SynthesizedLogs logs = [] {
-        const auto dir = binaryDir() / "test-tmp" / "download-logs";
-        std::filesystem::create_directories(dir);
+        const auto& dir = folder.path;
         SynthesizedLogs made{dir / "SITE.ZEV", dir / "SITE.json", {}};
         const std::string command = shellQuoted(binDir() / "zevsim") +
                                     " log --duration 595 --seed 31 --scenario site --truth " +
