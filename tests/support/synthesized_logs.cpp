@@ -1,7 +1,5 @@
 #include "synthesized_logs.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
@@ -11,29 +9,10 @@
 
 namespace zev::test {
 
-namespace {
-
-// CTest runs the cases of one program as processes side by side: each process makes its own
-// logs, so none reads a log that another one is writing.
-struct ProcessFolder {
-    std::filesystem::path path =
-        binaryDir() / "test-tmp" / "download-logs" / std::to_string(::getpid());
-    ProcessFolder() {
-        std::filesystem::remove_all(path);
-        std::filesystem::create_directories(path);
-    }
-    ~ProcessFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-};
-
-}  // namespace
-
 const SynthesizedLogs& synthesizedLogs() {
-    static const ProcessFolder folder;
     static const SynthesizedLogs logs = [] {
-        const auto& dir = folder.path;
+        const auto dir = processDir() / "download-logs";
+        std::filesystem::create_directories(dir);
         SynthesizedLogs made{dir / "SITE.ZEV", dir / "SITE.json", {}};
         const std::string command = shellQuoted(binDir() / "zevsim") +
                                     " log --duration 595 --seed 31 --scenario site --truth " +

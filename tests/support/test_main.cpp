@@ -3,11 +3,9 @@
 // running side by side, CTest's cases of one program among them, do not share a store), and Qt
 // the offscreen platform.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <string>
 
 #include "test_support.h"
 
@@ -20,17 +18,11 @@ extern "C" const char* __ubsan_default_options() {
 }
 
 int main(int argc, char** argv) {
-    const std::string program = std::filesystem::path(argv[0]).filename().string();
-    const auto home =
-        zev::test::binaryDir() / "test-home" / (program + "-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(home);
+    const auto home = zev::test::processDir() / "home";
     std::filesystem::create_directories(home / "config");
     setenv("HOME", home.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     ::testing::InitGoogleTest(&argc, argv);
-    const int result = RUN_ALL_TESTS();
-    std::error_code ignored;
-    std::filesystem::remove_all(home, ignored);
-    return result;
+    return RUN_ALL_TESTS();
 }

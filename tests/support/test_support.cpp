@@ -1,6 +1,7 @@
 #include "test_support.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
@@ -30,6 +31,23 @@ std::filesystem::path scratchDir() {
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir;
+}
+
+const std::filesystem::path& processDir() {
+    struct Folder {
+        std::filesystem::path path =
+            binaryDir() / "test-process" / std::to_string(static_cast<long>(::getpid()));
+        Folder() {
+            std::filesystem::remove_all(path);
+            std::filesystem::create_directories(path);
+        }
+        ~Folder() {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    };
+    static const Folder folder;
+    return folder.path;
 }
 
 std::vector<std::uint8_t> readBytes(const std::filesystem::path& path) {

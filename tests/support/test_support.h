@@ -16,6 +16,11 @@ std::filesystem::path binDir();
 // A fresh, empty folder for the running test, under the build tree; removed at the next run.
 std::filesystem::path scratchDir();
 
+// A folder of this process alone, under the build tree, removed when the process ends: CTest
+// runs the cases of one program as processes side by side, so what one process makes and
+// reads again must not be where another one writes.
+const std::filesystem::path& processDir();
+
 std::vector<std::uint8_t> readBytes(const std::filesystem::path& path);
 std::string readText(const std::filesystem::path& path);
 void writeBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
