@@ -10,7 +10,7 @@ packages=(
   libfmt-dev libcli11-dev nlohmann-json3-dev
   rtklib xvfb xauth clang libclang-rt-14-dev clang-format
   g++-mingw-w64-x86-64
-  bc time
+  bc time ccache
 )
 
 missing=()
