@@ -15,13 +15,6 @@ namespace {
 constexpr int kWeeksBeforeCurrent = gps::kWeekRollover - 1;
 constexpr int kSwitchedOff = -1;
 
-std::uint16_t processMinimumWeek() {
-    static const std::uint16_t minimum =
-        ApplyInitialWeekSetting(DerivedMinimumWeek(CurrentGpsWeek()),
-                                platform::readUserText(kWeekSettingStore, kInitialWeekKey));
-    return minimum;
-}
-
 }  // namespace
 
 int CurrentGpsWeek() {
@@ -70,8 +63,19 @@ std::optional<std::uint16_t> ResolveWeekFrom(std::uint16_t minimumWeek, unsigned
     return static_cast<std::uint16_t>(week);
 }
 
+std::uint16_t MinimumWeek() {
+    static const std::uint16_t minimum =
+        ApplyInitialWeekSetting(DerivedMinimumWeek(CurrentGpsWeek()),
+                                platform::readUserText(kWeekSettingStore, kInitialWeekKey));
+    return minimum;
+}
+
 std::optional<std::uint16_t> ResolveWeek(unsigned receiverWeek) {
-    return ResolveWeekFrom(processMinimumWeek(), receiverWeek);
+    return ResolveWeekFrom(MinimumWeek(), receiverWeek);
+}
+
+std::uint16_t StoredWeekFrom(std::uint16_t minimumWeek, std::uint16_t storedWeek) {
+    return ResolveWeekFrom(minimumWeek, storedWeek).value_or(storedWeek);
 }
 
 }  // namespace zev::gnss

@@ -43,8 +43,15 @@ std::uint16_t ApplyInitialWeekSetting(std::uint16_t derivedMinimum,
 // The full week for a receiver week under `minimumWeek`; nullopt when it would exceed 8192.
 std::optional<std::uint16_t> ResolveWeekFrom(std::uint16_t minimumWeek, unsigned receiverWeek);
 
-// ResolveWeekFrom with the process's minimum week, set up on first use from the system date
-// and the "Initial Week" setting (read once per process; a failure to read it is ignored).
+// The process's minimum week, set up on first use from the system date and the "Initial Week"
+// setting (read once per process; a failure to read it is ignored).
+std::uint16_t MinimumWeek();
+
+// ResolveWeekFrom with the process's minimum week.
 std::optional<std::uint16_t> ResolveWeek(unsigned receiverWeek);
+
+// The full week of a week as a log block stores it: ResolveWeekFrom, or the week as stored when
+// that refuses it. Every file of one project dates its records by this rule.
+std::uint16_t StoredWeekFrom(std::uint16_t minimumWeek, std::uint16_t storedWeek);
 
 }  // namespace zev::gnss

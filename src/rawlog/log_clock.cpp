@@ -27,7 +27,7 @@ int nearestWeek(int week, double timeOfWeek, double reference) {
 
 }  // namespace
 
-std::optional<LogReference> findReference(Bytes log, int currentGpsWeek) {
+std::optional<LogReference> findReference(Bytes log, std::uint16_t minimumWeek) {
     BlockScanner scanner(log);
     std::optional<double> lastMeasurement;
     std::optional<FirstEphemeris> ephemeris;
@@ -64,8 +64,8 @@ std::optional<LogReference> findReference(Bytes log, int currentGpsWeek) {
     if (!ephemeris) {
         return std::nullopt;
     }
-    const auto week = gnss::ResolveWeekFrom(gnss::DerivedMinimumWeek(currentGpsWeek),
-                                            static_cast<unsigned>(ephemeris->week10));
+    const auto week =
+        gnss::ResolveWeekFrom(minimumWeek, static_cast<unsigned>(ephemeris->week10));
     if (!week) {
         return std::nullopt;
     }

@@ -2,7 +2,7 @@
 // week; the full week comes from the log's reference time:
 //  - the position blocks: the most recent one, or before the first one the first one in the log;
 //  - without position blocks (a raw-only recording), the first ephemeris block's 10-bit week of
-//    transmission, resolved in the 1024 weeks that end at the current GPS week, at the time of
+//    transmission, resolved against a minimum week (gnss/week.h), at the time of
 //    the measurement block logged next to it; from there each dated epoch becomes the reference.
 // An epoch's time of week takes the full week that puts it nearest the reference: the reference
 // week moved by one when the time lies more than half a week from the reference time, so dates
@@ -14,6 +14,7 @@
 // in the last day logged in the first day to the week before.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 
 #include "rawlog/blocks.h"
@@ -28,8 +29,9 @@ struct LogReference {
 };
 
 // The reference the log starts from; none when it holds neither a usable position block nor an
-// ephemeris block (checksums as the scan requires).
-std::optional<LogReference> findReference(Bytes log, int currentGpsWeek);
+// ephemeris block (checksums as the scan requires). A position block's week is taken as stored;
+// `minimumWeek` resolves the 10-bit week of the first ephemeris.
+std::optional<LogReference> findReference(Bytes log, std::uint16_t minimumWeek);
 
 class LogClock {
   public:

@@ -11,6 +11,7 @@
 
 #include "format/gps.h"
 #include "format/log_format.h"
+#include "gnss/week.h"
 #include "rawlog/block_scanner.h"
 #include "rawlog/log_clock.h"
 #include "rinex/log_scanner.h"
@@ -200,7 +201,8 @@ Summary convert(const fs::path& log, const Options& options, Progress& progress)
 
     const LocalDateTime& now = options.conversionTime;
     EpochCalendar calendar(
-        rawlog::findReference(bytes, gps::gpsWeekOf({now.year, now.month, now.day})));
+        rawlog::findReference(bytes, gnss::DerivedMinimumWeek(
+                                         gps::gpsWeekOf({now.year, now.month, now.day}))));
     summary.dateSource = calendar.dateSource();
     ObservationWriter observation(options, calendar, bytes);
     rawlog::BlockScanner scanner(bytes);

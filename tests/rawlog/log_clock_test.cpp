@@ -9,6 +9,7 @@
 #include "format/le.h"
 #include "format/log_format.h"
 #include "format/nav_words.h"
+#include "gnss/week.h"
 
 namespace zev::rawlog {
 namespace {
@@ -92,7 +93,7 @@ TEST(LogReference, FromPositionsElseFromTheFirstEphemeris) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto reference = findReference(c.log, c.currentWeek);
+        const auto reference = findReference(c.log, gnss::DerivedMinimumWeek(c.currentWeek));
         ASSERT_EQ(reference.has_value(), c.expected.has_value());
         if (reference) {
             EXPECT_EQ(reference->time.week, c.expected->time.week);

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "format/gps.h"
+#include "gnss/week.h"
 #include "rawlog/block_scanner.h"
 #include "rawlog/blocks.h"
 #include "rawlog/log_clock.h"
@@ -60,10 +62,20 @@ Result readLog(const fs::path& path, std::vector<std::uint8_t>& bytes) {
     return in.bad() ? kStgEAccessDenied : kOk;
 }
 
-LogIndex indexLog(std::vector<std::uint8_t> bytes, int currentGpsWeek) {
+// A position block's time with its week resolved as the position file resolves it.
+rawlog::WeekTime resolvedPositionTime(rawlog::WeekTime stored, std::uint16_t minimumWeek) {
+    return {gnss::StoredWeekFrom(minimumWeek, static_cast<std::uint16_t>(stored.week)),
+            stored.timeOfWeek};
+}
+
+LogIndex indexLog(std::vector<std::uint8_t> bytes, std::uint16_t minimumWeek) {
     LogIndex index;
     index.bytes = std::move(bytes);
-    rawlog::LogClock clock(rawlog::findReference(index.bytes, currentGpsWeek));
+    std::optional<rawlog::LogReference> reference = rawlog::findReference(index.bytes, minimumWeek);
+    if (reference && reference->source == rawlog::DateSource::Positions) {
+        reference->time = resolvedPositionTime(reference->time, minimumWeek);
+    }
+    rawlog::LogClock clock(reference);
     rawlog::BlockScanner scanner(index.bytes);
     while (const auto frame = scanner.next()) {
         if (!rawlog::accepted(*frame)) {
@@ -72,7 +84,7 @@ LogIndex indexLog(std::vector<std::uint8_t> bytes, int currentGpsWeek) {
         switch (static_cast<log::BlockId>(frame->id)) {
             case log::BlockId::Position:
                 if (const auto time = rawlog::positionTime(frame->block)) {
-                    clock.setPosition(*time);
+                    clock.setPosition(resolvedPositionTime(*time, minimumWeek));
                 }
                 break;
             case log::BlockId::Measurements:
@@ -196,7 +208,7 @@ class Log final : public LogFile {
 
 class Reader final : public RawLogReader {
   public:
-    explicit Reader(int currentGpsWeek) : m_currentGpsWeek(currentGpsWeek) {}
+    explicit Reader(std::uint16_t minimumWeek) : m_minimumWeek(minimumWeek) {}
 
     Result OpenLog(const fs::path& path, std::unique_ptr<LogFile>& file) override {
         return guarded([&] {
@@ -239,7 +251,7 @@ class Reader final : public RawLogReader {
         if (failed(read)) {
             return read;
         }
-        index = std::make_shared<const LogIndex>(indexLog(std::move(bytes), m_currentGpsWeek));
+        index = std::make_shared<const LogIndex>(indexLog(std::move(bytes), m_minimumWeek));
         if (!error && index->bytes.size() == size) {
             m_last = index;
             m_lastPath = path;
@@ -249,7 +261,7 @@ class Reader final : public RawLogReader {
         return read;
     }
 
-    int m_currentGpsWeek;
+    std::uint16_t m_minimumWeek;
     SharedIndex m_last;
     fs::path m_lastPath;
     fs::file_time_type m_lastModified;
@@ -258,8 +270,8 @@ class Reader final : public RawLogReader {
 
 }  // namespace
 
-std::unique_ptr<RawLogReader> CreateRawLogReader(int currentGpsWeek) {
-    return std::make_unique<Reader>(currentGpsWeek);
+std::unique_ptr<RawLogReader> CreateRawLogReader(std::uint16_t minimumWeek) {
+    return std::make_unique<Reader>(minimumWeek);
 }
 
 }  // namespace zev::suite

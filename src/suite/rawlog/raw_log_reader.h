@@ -2,16 +2,20 @@
 // shared block scanner and decoders: measurement blocks become epochs in time order, with C1 and
 // the carrier phase (its counter's wraps counted) of each satellite; ephemeris blocks become
 // ephemeris records with the full week of their toe. Dates follow the week rules of the RINEX
-// export (rawlog/log_clock.h); a log with neither position nor ephemeris blocks gives week 0.
+// export (rawlog/log_clock.h) with the converter's week resolution: a position block's week is
+// resolved against the minimum week as the position file's is, so every file of a project
+// carries the same full weeks. A log with neither position nor ephemeris blocks gives week 0.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "suite/components/components.h"
 
 namespace zev::suite {
 
-// `currentGpsWeek` bounds the resolution of the 10-bit week of a log without position blocks.
-std::unique_ptr<RawLogReader> CreateRawLogReader(int currentGpsWeek);
+// `minimumWeek` (gnss/week.h) resolves the weeks of position blocks and, in a log without them,
+// the 10-bit week of the first ephemeris.
+std::unique_ptr<RawLogReader> CreateRawLogReader(std::uint16_t minimumWeek);
 
 }  // namespace zev::suite

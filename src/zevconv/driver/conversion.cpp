@@ -2,10 +2,10 @@
 
 #include <fmt/format.h>
 
-#include <fstream>
-#include <system_error>
+#include <algorithm>
 
 #include "format/le.h"
+#include "zevconv/files/older_outputs.h"
 #include "zevconv/files/project_file.h"
 
 namespace zev::conv {
@@ -44,9 +44,20 @@ bool isLibraryFamilyFailure(Result result) {
            within(0x80040320u, 0x8004034Du) || within(0x800402BCu, 0x800402CFu);
 }
 
-void removeIgnoringFailure(const fs::path& file) {
-    std::error_code ignored;
-    fs::remove(file, ignored);
+// The older outputs that a conversion of a log with these content flags makes anew.
+std::vector<fs::path> replacedOutputs(const fs::path& outputPath, std::uint8_t contentFlags) {
+    std::vector<const char*> extensions = {".TAG", ".GPS"};
+    if ((contentFlags & identification::kContentRaw) != 0) {
+        extensions.insert(extensions.end(), {".OBS", ".ORB"});
+    }
+    if ((contentFlags & identification::kContentPositions) != 0) {
+        extensions.push_back(".POS");
+    }
+    std::vector<fs::path> files;
+    for (const char* extension : extensions) {
+        files.push_back(OutputFile(outputPath, extension));
+    }
+    return files;
 }
 
 // Records the outputs in the project file; `result` comes back as the call's result.
@@ -57,7 +68,7 @@ Result writeProjectFile(const fs::path& outputPath, const LogHeader& header,
     const bool raw = (flags & identification::kContentRaw) != 0;
     const fs::path projectPath = OutputFile(outputPath, ".GPS");
     if (!raw) {
-        removeIgnoringFailure(projectPath);
+        RemoveOlderOutput(projectPath);  // what stays makes Save fail
     }
     TGerantFichierProjet project(projectPath);
     project.Load();
@@ -87,14 +98,8 @@ Result convert(const char* logPath, const char* outputPath,
     if (logPath == nullptr || outputPath == nullptr) {
         return kEPointer;
     }
-    {
-        std::error_code error;
-        if (!fs::exists(logPath, error)) {
-            return kStgEFileNotFound;
-        }
-        if (!std::ifstream(logPath, std::ios::binary)) {
-            return kStgEAccessDenied;
-        }
+    if (const Result access = CheckLogAccess(logPath); access != kOk) {
+        return access;
     }
 
     std::unique_ptr<VWaitAbstract> progress;
@@ -118,6 +123,12 @@ Result convert(const char* logPath, const char* outputPath,
     }
     const ObservationSettings settings = ObservationSettingsFrom(header);
     const ProgressSplit split = splitFor(settings.contentFlags);
+    // A read-only older output is refused before anything is replaced: the older project then
+    // stays whole.
+    if (std::ranges::any_of(replacedOutputs(outputPath, settings.contentFlags), IsReadOnlyFile)) {
+        progress->End();
+        return kStgEDiskIsWriteProtected;
+    }
 
     std::vector<EpochTime> epochs;
     if ((settings.contentFlags & identification::kContentRaw) != 0) {
@@ -140,8 +151,9 @@ Result convert(const char* logPath, const char* outputPath,
         if (isLibraryFamilyFailure(result)) {
             result = kLibraryFamilyFailure;
         }
+        // A read-only file is no output of this conversion: it stays.
         for (const fs::path& file : OutputFiles(outputPath)) {
-            removeIgnoringFailure(file);
+            RemoveOlderOutput(file);
         }
     }
     progress->End();

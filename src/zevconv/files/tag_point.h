@@ -12,7 +12,8 @@
 //   76      4     reserved, 0
 //   80      5     satellite mask          40 bits, bit n-1 for PRN n
 //   85      1     solution kind           kSolutionFix, or kSolutionFixDifferential for
-//                                         the receiver's solution modes 4, 5 and 7
+//                                         the receiver's solution modes 4, 5 and 7;
+//                                         kSolutionNotYetKnown for a measurement epoch
 //   86     14     reserved, 0
 //  100      6     time stamp 3
 //  106      6     time stamp 4
@@ -36,6 +37,9 @@ inline constexpr std::size_t kTagPointSize = 114;
 struct TagPoint {
     static constexpr std::uint8_t kSolutionFix = 0x81;
     static constexpr std::uint8_t kSolutionFixDifferential = 0x82;
+    // A measurement epoch of a log without positions: the position is the post-processing's to
+    // find, the point only says when.
+    static constexpr std::uint8_t kSolutionNotYetKnown = 0;
 
     std::array<std::uint8_t, 16> identifier{};
     std::array<GpsTimeMs, 4> stamps{};

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "zevconv/files/older_outputs.h"
+
 namespace zev::conv {
 namespace {
 
@@ -19,20 +21,6 @@ suite::Result check(suite::Result result) {
         RaiseResult(result);
     }
     return result;
-}
-
-// An existing file that this user may not write is not deleted, as the platform the converter
-// was made for refuses to delete a read-only file.
-bool removeIfPossible(const fs::path& path) {
-    std::error_code error;
-    const fs::file_status status = fs::status(path, error);
-    if (!fs::exists(status)) {
-        return true;
-    }
-    if ((status.permissions() & fs::perms::owner_write) == fs::perms::none) {
-        return false;
-    }
-    return fs::remove(path, error) && !error;
 }
 
 // Progress within [0, 100], whatever the times the reader gives.
@@ -129,7 +117,7 @@ Result ObservationPass::run(const fs::path& log, const fs::path& output, VWaitAb
                             int startPercent, int endPercent) {
     const suite::ProjectPaths paths = suite::projectPathsFor(output);
     for (const fs::path& file : {paths.observations, paths.orbits, paths.project}) {
-        if (!removeIfPossible(file)) {
+        if (!RemoveOlderOutput(file)) {
             return kStgEDiskIsWriteProtected;
         }
     }

@@ -10,7 +10,7 @@ class StandIns final : public SuiteComponents {
   public:
     suite::Result CreateRawLogReader(std::unique_ptr<suite::RawLogReader>& reader) override {
         return suite::guarded([&] {
-            reader = suite::CreateRawLogReader(gnss::CurrentGpsWeek());
+            reader = suite::CreateRawLogReader(gnss::MinimumWeek());
             return suite::kOk;
         });
     }

@@ -160,4 +160,18 @@ std::uint16_t VLogDataMarconiZEV33::Decode(BlockBytes block) {
     return keep(*this, block);
 }
 
+std::uint16_t VLogDataMarconiZEV23::Decode(BlockBytes block) {
+    using namespace layout::measurements;
+    if (block.size() <= layout::kOffsetLength) {
+        return kDecodeRejected;
+    }
+    const std::size_t payloadSize = block[layout::kOffsetLength];
+    if (payloadSize < kFixedPayloadSize ||
+        !framedAs(block, layout::BlockId::Measurements, payloadSize) ||
+        !layout::checkWordIsSum(block, payloadSize + layout::kFrameOverhead)) {
+        return kDecodeRejected;
+    }
+    return keep(*this, block);
+}
+
 }  // namespace zev::conv

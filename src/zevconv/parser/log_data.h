@@ -23,6 +23,7 @@ enum LogDataType : std::int32_t {
     kTypeAttribute = 407,       // block 16
     kTypePosition = 408,        // block 21
     kTypeChannelStatus = 409,   // block 33
+    kTypeMeasurementEpoch = 410,  // block 23, on request only (VLogParserZEV)
 };
 
 // Decode status: 0 accepted; the base class accepts nothing.
@@ -96,6 +97,14 @@ class VLogDataMarconiZEV21 final
 // Block 33, channel status: byte sum must match.
 class VLogDataMarconiZEV33 final
     : public VLogDataMarconiImage<zev::log::channels::kBlockSize, kTypeChannelStatus> {
+  public:
+    std::uint16_t Decode(BlockBytes block) override;
+};
+
+// Block 23, measurements, read for its epoch only: byte sum must match. The image keeps the
+// fixed part, through the receive time; the satellite records are the raw log reader's.
+class VLogDataMarconiZEV23 final
+    : public VLogDataMarconiImage<zev::log::measurements::kRecords, kTypeMeasurementEpoch> {
   public:
     std::uint16_t Decode(BlockBytes block) override;
 };

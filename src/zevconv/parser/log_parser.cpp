@@ -50,7 +50,12 @@ std::unique_ptr<VLogData> VLogBuilderZEV::Build(std::int32_t category, BlockByte
     if (category != kCategoryMarconi || block.size() <= layout::kOffsetId) {
         return nullptr;
     }
-    const DecodedBlockKind* kind = kindOf(block[layout::kOffsetId]);
+    const std::uint8_t id = block[layout::kOffsetId];
+    if (m_epochs == MeasurementEpochs::Decoded &&
+        id == layout::idByte(layout::BlockId::Measurements)) {
+        return decoded<VLogDataMarconiZEV23>(block);
+    }
+    const DecodedBlockKind* kind = kindOf(id);
     return kind ? kind->decode(block) : nullptr;
 }
 
@@ -84,11 +89,12 @@ std::unique_ptr<VLogData> VLogParserAbstract::NextData() {
     return nullptr;
 }
 
-VLogParserZEV::VLogParserZEV(std::istream& stream, std::int64_t endLimit)
-    : VLogParserAbstract(stream, endLimit, kReadAheadSize) {}
+VLogParserZEV::VLogParserZEV(std::istream& stream, std::int64_t endLimit,
+                             MeasurementEpochs epochs)
+    : VLogParserAbstract(stream, endLimit, kReadAheadSize), m_epochs(epochs) {}
 
 std::unique_ptr<VLogBuilderAbstract> VLogParserZEV::CreateBuilder() {
-    return std::make_unique<VLogBuilderZEV>();
+    return std::make_unique<VLogBuilderZEV>(m_epochs);
 }
 
 bool VLogParserZEV::ReadNextBlock(std::size_t& length, BlockBuffer& block, std::int32_t& category) {

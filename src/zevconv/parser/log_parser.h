@@ -33,11 +33,21 @@ class VLogBuilderAbstract {
     virtual std::unique_ptr<VLogData> Build(std::int32_t category, BlockBytes block) = 0;
 };
 
+// Whether measurement blocks (23) become decoded blocks too: only a reader that dates by them
+// asks for them (the converter's blocks are 12, 14, 16, 21 and 33).
+enum class MeasurementEpochs { Skipped, Decoded };
+
 class VLogBuilderZEV final : public VLogBuilderAbstract {
   public:
-    // Whether blocks of this id become decoded blocks (when they pass their checks).
+    explicit VLogBuilderZEV(MeasurementEpochs epochs = MeasurementEpochs::Skipped)
+        : m_epochs(epochs) {}
+    // Whether blocks of this id become decoded blocks (when they pass their checks), measurement
+    // epochs skipped.
     static bool Decodes(std::uint8_t id);
     std::unique_ptr<VLogData> Build(std::int32_t category, BlockBytes block) override;
+
+  private:
+    MeasurementEpochs m_epochs;
 };
 
 class VLogParserAbstract {
@@ -72,10 +82,14 @@ class VLogParserAbstract {
 class VLogParserZEV final : public VLogParserAbstract {
   public:
     // `stream`: the log file opened in binary mode, positioned where parsing starts.
-    VLogParserZEV(std::istream& stream, std::int64_t endLimit);
+    VLogParserZEV(std::istream& stream, std::int64_t endLimit,
+                  MeasurementEpochs epochs = MeasurementEpochs::Skipped);
 
     std::unique_ptr<VLogBuilderAbstract> CreateBuilder() override;
     bool ReadNextBlock(std::size_t& length, BlockBuffer& block, std::int32_t& category) override;
+
+  private:
+    MeasurementEpochs m_epochs;
 };
 
 }  // namespace zev::conv

@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <system_error>
 
 #include "format/le.h"
+#include "rawlog/blocks.h"
+#include "rawlog/log_clock.h"
+#include "zevconv/files/older_outputs.h"
 #include "zevconv/parser/log_parser.h"
 #include "zevconv/postag/position_writer.h"
 
@@ -16,13 +20,35 @@ namespace {
 namespace fs = std::filesystem;
 namespace identification = zev::log::identification;
 
-// Removes `file` when it exists; raises STG_E_DISKISWRITEPROTECTED when it stays.
+// Removes `file` when it exists; raises STG_E_DISKISWRITEPROTECTED when it stays (read-only
+// files stay, as for the observation pass).
 void removeOlder(const fs::path& file) {
-    std::error_code error;
-    fs::remove(file, error);
-    if (error) {
+    if (!RemoveOlderOutput(file)) {
         RaiseResult(kStgEDiskIsWriteProtected);
     }
+}
+
+// The full weeks of a log's measurement blocks, for a log without positions: the observation
+// epochs' weeks, carried from the first epoch on by the week rules of the raw log reader.
+rawlog::LogClock epochClock(const std::vector<EpochTime>& epochs) {
+    if (epochs.empty()) {
+        return rawlog::LogClock(std::nullopt);
+    }
+    return rawlog::LogClock(rawlog::LogReference{{epochs.front().week, epochs.front().timeOfWeek},
+                                                 rawlog::DateSource::Ephemerides});
+}
+
+// A measurement block's epoch; none when its time is not plausible or nothing dates it.
+std::optional<EpochTime> epochOf(const VLogDataMarconiZEV23& block, rawlog::LogClock& clock) {
+    const double timeOfWeek = le::f64(block.Image(), zev::log::measurements::kReceiveTime);
+    if (!rawlog::plausibleTimeOfWeek(timeOfWeek)) {
+        return std::nullopt;
+    }
+    const std::optional<int> week = clock.epochWeek(timeOfWeek);
+    if (!week || *week <= 0 || *week > std::numeric_limits<std::uint16_t>::max()) {
+        return std::nullopt;
+    }
+    return EpochTime{static_cast<std::uint16_t>(*week), timeOfWeek};
 }
 
 // The folder the outputs go to; its disk is the one watched for free space. (Watching the
@@ -54,6 +80,8 @@ Result convert(const fs::path& logPath, const fs::path& outputPath, VWaitAbstrac
     const fs::path tagFile = OutputFile(outputPath, ".TAG");
     removeOlder(tagFile);
     TagCollector tags(tagFile, environment.createStore);
+    // Without positions the measurement epochs are the vertex candidates.
+    rawlog::LogClock measurementClock = epochClock(epochs);
     if (!positionsPresent) {
         tags.SetEpochList(epochs);
     }
@@ -69,7 +97,9 @@ Result convert(const fs::path& logPath, const fs::path& outputPath, VWaitAbstrac
     log.seekg(0, std::ios::beg);
 
     const std::uint64_t span = endPercent - startPercent;
-    VLogParserZEV parser(log, kNoLimit);
+    VLogParserZEV parser(
+        log, kNoLimit,
+        positionsPresent ? MeasurementEpochs::Skipped : MeasurementEpochs::Decoded);
     while (const std::unique_ptr<VLogData> data = parser.NextData()) {
         const std::int64_t at = parser.StreamPosition();
         const std::uint64_t offset = at < 0 ? size : std::min<std::uint64_t>(at, size);
@@ -86,13 +116,20 @@ Result convert(const fs::path& logPath, const fs::path& outputPath, VWaitAbstrac
                 break;
             case kTypePosition: {
                 const auto& record = static_cast<const VLogDataMarconiZEV21&>(*data);
-                positions.TakePosition(record);
-                tags.AddVertex(positions.tagPoint());
-                // The start time keeps the week as the record holds it.
-                tags.SetStartTime(le::u16(record.Image(), zev::log::position::kWeek),
-                                  le::f64(record.Image(), zev::log::position::kTimeOfWeek));
+                if (positions.TakePosition(record)) {
+                    tags.AddVertex(positions.tagPoint());
+                    // The time as the record holds it, its week as the project's files carry it.
+                    tags.SetStartTime(ProjectWeek(le::u16(record.Image(), zev::log::position::kWeek)),
+                                      le::f64(record.Image(), zev::log::position::kTimeOfWeek));
+                }
                 break;
             }
+            case kTypeMeasurementEpoch:
+                if (const auto epoch = epochOf(static_cast<const VLogDataMarconiZEV23&>(*data),
+                                               measurementClock)) {
+                    tags.AddEpoch(*epoch);
+                }
+                break;
             case kTypeChannelStatus:
                 positions.TakeSatellites(static_cast<const VLogDataMarconiZEV33&>(*data));
                 tags.AddVertex(positions.tagPoint());
@@ -127,16 +164,26 @@ fs::path OutputFile(const fs::path& outputPath, const char* extension) {
     return file;
 }
 
+Result CheckLogAccess(const fs::path& logPath) {
+    std::error_code error;
+    const fs::file_status status = fs::status(logPath, error);
+    if (status.type() == fs::file_type::not_found) {
+        return kStgEFileNotFound;
+    }
+    if (error || !fs::is_regular_file(status) || !std::ifstream(logPath, std::ios::binary)) {
+        return kStgEAccessDenied;
+    }
+    return kOk;
+}
+
 Result ReadLogHeader(const char* logPath, LogHeader* header) {
     try {
         if (logPath == nullptr || header == nullptr) {
             return kEPointer;
         }
         const fs::path path(logPath);
-        std::error_code error;
-        if (!fs::exists(path, error)) {
-            return error && error != std::errc::no_such_file_or_directory ? kStgEAccessDenied
-                                                                          : kStgEFileNotFound;
+        if (const Result access = CheckLogAccess(path); access != kOk) {
+            return access;
         }
         std::ifstream log(path, std::ios::binary);
         if (!log) {

@@ -7,6 +7,7 @@
 #include "format/le.h"
 #include "format/log_format.h"
 #include "gnss/week.h"
+#include "rawlog/blocks.h"
 #include "zevconv/errors/errors.h"
 #include "zevconv/postag/ecef_geodetic.h"
 
@@ -71,13 +72,22 @@ void PositionWriter::Close() {
     }
 }
 
-void PositionWriter::TakePosition(const VLogDataMarconiZEV21& record) {
+std::uint16_t ProjectWeek(std::uint16_t storedWeek) {
+    return gnss::StoredWeekFrom(gnss::MinimumWeek(), storedWeek);
+}
+
+bool PositionWriter::TakePosition(const VLogDataMarconiZEV21& record) {
     const BlockBytes image = record.Image();
     if (!writePending()) {
         RaiseResult(kStgEWriteFault);
     }
     m_tagPoint = TagPoint{};
     m_current = GpsPoint{};
+    const double timeOfWeek = le::f64(image, position::kTimeOfWeek);
+    if (!rawlog::plausibleTimeOfWeek(timeOfWeek)) {
+        m_pending = false;  // the satellites that follow have no point to complete
+        return false;
+    }
 
     try {
         gnss::Geodetic geodetic;
@@ -95,10 +105,7 @@ void PositionWriter::TakePosition(const VLogDataMarconiZEV21& record) {
     const float precision1 = perAxis(le::f32(image, position::kHorizontalPrecision));
     m_current.precision1 = {precision1, precision1, le::f32(image, position::kVerticalPrecision)};
 
-    const unsigned receiverWeek = le::u16(image, position::kWeek);
-    const std::uint16_t week =
-        gnss::ResolveWeek(receiverWeek).value_or(static_cast<std::uint16_t>(receiverWeek));
-    const double timeOfWeek = le::f64(image, position::kTimeOfWeek);
+    const std::uint16_t week = ProjectWeek(le::u16(image, position::kWeek));
     // The receiver's seconds are a binary double a hair below many decimal times (12.34 s is
     // 12.3399...); the thousandth of a centisecond keeps those on their centisecond.
     const auto centiseconds = static_cast<std::int64_t>(std::floor(100.0 * timeOfWeek + 0.001));
@@ -137,6 +144,7 @@ void PositionWriter::TakePosition(const VLogDataMarconiZEV21& record) {
     }
     m_lastWeek = recordWeek;
     m_lastTimeOfWeek = recordTime;
+    return true;
 }
 
 void PositionWriter::TakeSatellites(const VLogDataMarconiZEV33& record) {

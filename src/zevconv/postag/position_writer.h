@@ -22,6 +22,10 @@ namespace zev::conv {
 // Times of week this close to the last position's are the same epoch [s].
 inline constexpr double kSameEpochWindow = 0.0005;
 
+// The full week of a position block's stored week, by the week rule every file of a project
+// shares (gnss::StoredWeekFrom with the process's minimum week).
+std::uint16_t ProjectWeek(std::uint16_t storedWeek);
+
 class PositionWriter {
   public:
     // With a path: creates the position file anew (type 10, an older one replaced); raises a
@@ -32,7 +36,9 @@ class PositionWriter {
     // Closes, writing the pending point; a failure here is not reported (call Close for that).
     ~PositionWriter();
 
-    void TakePosition(const VLogDataMarconiZEV21& record);
+    // False, and no point, for a record whose time of week is not plausible (rawlog/blocks.h):
+    // the receiver's figures are then nothing to date a position by.
+    bool TakePosition(const VLogDataMarconiZEV21& record);
     // Only while a point is pending: its satellites become those marked used in `record`.
     void TakeSatellites(const VLogDataMarconiZEV33& record);
 

@@ -348,6 +348,14 @@ void TagCollector::SetStartTime(std::uint16_t week, double timeOfWeek) {
     }
 }
 
+void TagCollector::AddEpoch(EpochTime time) {
+    TagPoint point;
+    point.setAllStamps(stampOf(time));
+    point.solutionKind = TagPoint::kSolutionNotYetKnown;
+    AddVertex(point);
+    SetStartTime(time.week, time.timeOfWeek);
+}
+
 void TagCollector::EndOfLog() {
     const Feature* open = m_openPoint ? m_openPoint : m_openLine;
     if (!open) {

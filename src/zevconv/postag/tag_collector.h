@@ -78,6 +78,9 @@ class TagCollector {
     void AddVertex(const TagPoint& point);
     // After each position: the current node's start time, when it has none and no vertex yet.
     void SetStartTime(std::uint16_t week, double timeOfWeek);
+    // In a log without positions, for each measurement epoch: the epoch as a vertex whose
+    // position is not yet known, then as the start time (AddVertex, SetStartTime).
+    void AddEpoch(EpochTime time);
     // Closes a point, site, line or area still open, with its last vertex.
     void EndOfLog();
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "gnss/week.h"
 #include "sim/synth/blocks.h"
 #include "test_support.h"
 
@@ -42,7 +43,7 @@ TEST(RawLogReader, EpochsInTimeOrderFromTheStartTime) {
     const fs::path path = test::scratchDir() / "LOG.ZEV";
     test::writeBytes(path, log);
 
-    const auto reader = CreateRawLogReader(kCurrentWeek);
+    const auto reader = CreateRawLogReader(gnss::DerivedMinimumWeek(kCurrentWeek));
     EXPECT_EQ(
         epochsFrom(*reader, path, {}),
         (std::vector<EpochTime>{{2409, 604795.0}, {2409, 604799.0}, {2410, 3.0}, {2410, 5.0}}));
@@ -86,7 +87,7 @@ TEST(RawLogReader, ARewrittenLogIsReadAgain) {
     };
     const fs::path path = test::scratchDir() / "LOG.ZEV";
     test::writeBytes(path, logOf({sim::measurementBlock(101.0, {&first, 1})}));
-    const auto reader = CreateRawLogReader(kCurrentWeek);
+    const auto reader = CreateRawLogReader(gnss::DerivedMinimumWeek(kCurrentWeek));
     EXPECT_EQ(epochsFrom(*reader, path, {}), (std::vector<EpochTime>{{2409, 101.0}}));
 
     test::writeBytes(path, logOf({sim::measurementBlock(101.0, both),
@@ -105,7 +106,7 @@ TEST(RawLogReader, ARewrittenLogIsReadAgain) {
 }
 
 TEST(RawLogReader, LogsThatCannotBeReadAreResults) {
-    const auto reader = CreateRawLogReader(kCurrentWeek);
+    const auto reader = CreateRawLogReader(gnss::DerivedMinimumWeek(kCurrentWeek));
     std::unique_ptr<LogFile> file;
     EXPECT_EQ(reader->OpenLog(test::scratchDir() / "MISSING.ZEV", file), kStgEFileNotFound);
     EXPECT_EQ(reader->OpenLog(test::scratchDir(), file), kStgEAccessDenied);
