@@ -7,12 +7,15 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/command.h"
 #include "cli/progress_bar.h"
+#include "rawlog/log_file.h"
 #include "zevconv/driver/conversion.h"
 
 namespace zev::cli {
@@ -34,6 +37,64 @@ class TerminalWait : public conv::VWaitAbstract {
     ProgressBar m_bar;
 };
 
+// Where a log's project goes: beside the log, or in the output folder under the log's name.
+fs::path outputFor(const std::string& log, const std::string& outputDir) {
+    return outputDir.empty() ? fs::path(log) : fs::path(outputDir) / fs::path(log).filename();
+}
+
+fs::path absoluteNormal(const fs::path& path) {
+    std::error_code error;
+    return fs::absolute(path, error).lexically_normal();
+}
+
+// Whether two names given on the command line are one log (a log given twice is no clash).
+bool sameLog(const std::string& a, const std::string& b) {
+    std::error_code error;
+    return absoluteNormal(a) == absoluteNormal(b) || fs::equivalent(a, b, error);
+}
+
+// Pairs of different logs whose projects would land on the same files (one stem, whatever the
+// logs' extensions or folders), each as a line naming both.
+std::vector<std::string> clashingLogs(const std::vector<std::string>& logs,
+                                      const std::string& outputDir) {
+    std::map<fs::path, std::string> firstByStem;
+    std::vector<std::string> clashes;
+    for (const std::string& log : logs) {
+        const fs::path stem = absoluteNormal(conv::OutputStem(outputFor(log, outputDir)));
+        const auto [first, isNew] = firstByStem.try_emplace(stem, log);
+        if (!isNew && !sameLog(first->second, log)) {
+            clashes.push_back(fmt::format("{} and {} would both write {}.*", first->second, log,
+                                          stem.string()));
+        }
+    }
+    return clashes;
+}
+
+// The modification times of a project's files as they are, none for a missing one.
+using FileTimes = std::vector<std::optional<fs::file_time_type>>;
+FileTimes fileTimes(const std::vector<fs::path>& files) {
+    FileTimes times;
+    for (const fs::path& file : files) {
+        std::error_code error;
+        const fs::file_time_type time = fs::last_write_time(file, error);
+        times.push_back(error ? std::nullopt : std::optional(time));
+    }
+    return times;
+}
+
+// The names of the files a conversion made or rewrote, from the times before and after it:
+// older files of the same stem that it left alone are not its own.
+std::vector<std::string> writtenFiles(const std::vector<fs::path>& files, const FileTimes& before,
+                                      const FileTimes& after) {
+    std::vector<std::string> written;
+    for (std::size_t k = 0; k < files.size(); ++k) {
+        if (after[k] && after[k] != before[k]) {
+            written.push_back(files[k].filename().string());
+        }
+    }
+    return written;
+}
+
 }  // namespace
 
 void addPlotenCommand(CLI::App& app, int& status) {
@@ -50,6 +111,19 @@ void addPlotenCommand(CLI::App& app, int& status) {
     cmd->add_option("--out-dir", settings->outputDir, "Output folder (default: beside each log)");
 
     cmd->callback([settings, &status] {
+        // Two logs of one name would overwrite each other's project: none is converted.
+        if (const std::vector<std::string> clashes =
+                clashingLogs(settings->logs, settings->outputDir);
+            !clashes.empty()) {
+            for (const std::string& clash : clashes) {
+                fmt::print(stderr, "zev ploten: {}\n", clash);
+            }
+            fmt::print(stderr,
+                       "zev ploten: nothing converted; convert logs of one name into different "
+                       "folders\n");
+            status = 2;
+            return;
+        }
         if (!settings->outputDir.empty()) {
             std::error_code ignored;
             fs::create_directories(settings->outputDir, ignored);
@@ -57,6 +131,11 @@ void addPlotenCommand(CLI::App& app, int& status) {
         conv::ConversionEnvironment environment;
         const bool terminal = isatty(fileno(stderr)) != 0;
         for (const std::string& log : settings->logs) {
+            if (const auto reason = rawlog::notALogFile(log)) {
+                fmt::print(stderr, "zev ploten: {}: {} {}\n", log, log, *reason);
+                status = 1;
+                continue;
+            }
             environment.createProgress =
                 [terminal](std::string_view name) -> std::unique_ptr<conv::VWaitAbstract> {
                 if (terminal) {
@@ -64,18 +143,13 @@ void addPlotenCommand(CLI::App& app, int& status) {
                 }
                 return std::make_unique<conv::VWaitSilent>();
             };
-            const fs::path output = settings->outputDir.empty()
-                                        ? fs::path(log)
-                                        : fs::path(settings->outputDir) / fs::path(log).filename();
+            const fs::path output = outputFor(log, settings->outputDir);
+            const std::vector<fs::path> files = conv::OutputFiles(output);
+            const FileTimes before = fileTimes(files);
             const conv::Result result =
                 conv::ConvertLog(log.c_str(), output.string().c_str(), environment);
-            std::vector<std::string> written;
-            for (const fs::path& file : conv::OutputFiles(output)) {
-                std::error_code error;
-                if (fs::exists(file, error)) {
-                    written.push_back(file.filename().string());
-                }
-            }
+            const std::vector<std::string> written =
+                writtenFiles(files, before, fileTimes(files));
             fmt::print("{} -> {}: {}\n", log,
                        written.empty() ? std::string("nothing written")
                                        : fmt::format("{} in {}", fmt::join(written, " "),

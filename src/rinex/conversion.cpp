@@ -14,6 +14,7 @@
 #include "gnss/week.h"
 #include "rawlog/block_scanner.h"
 #include "rawlog/log_clock.h"
+#include "rawlog/log_file.h"
 #include "rinex/log_scanner.h"
 #include "rinex/navigation.h"
 #include "rinex/observation.h"
@@ -89,16 +90,10 @@ class OutputFile {
     std::FILE* m_file = nullptr;
 };
 
-// The whole log. Only a regular file can be one: a directory, a pipe or a device would read
-// as nonsense or never end.
+// The whole log (rawlog/log_file.h says what can be one).
 std::vector<std::uint8_t> readWholeFile(const fs::path& path) {
-    std::error_code error;
-    const fs::file_status status = fs::status(path, error);
-    if (fs::is_directory(status)) {
-        throw ConversionError(path.string() + " is a directory, not a receiver log");
-    }
-    if (fs::exists(status) && !fs::is_regular_file(status)) {
-        throw ConversionError(path.string() + " is not a regular file (a device or a pipe)");
+    if (const auto reason = rawlog::notALogFile(path)) {
+        throw ConversionError(path.string() + " " + *reason);
     }
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) {
