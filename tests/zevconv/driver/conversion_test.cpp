@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 #include <sstream>
 
 #include "sim/synth/log_synth.h"
+#include "suite/tags/tag_file.h"
 #include "test_support.h"
 #include "zevconv/driver/conversion.h"
 #include "zevconv/files/data_file.h"
@@ -32,6 +34,30 @@ std::uint32_t readPositionCount(const fs::path& path) {
     const TGerantFichierOut in(path, kPositionsFileType, std::ios::in | std::ios::binary);
     return in.dataHeader().recordCount;
 }
+
+// Twenty minutes of the synthesizer's features scenario, with positions or raw data only.
+Bytes synthesizedFeatureLog(bool rawOnly) {
+    sim::LogOptions options;
+    options.duration = 1200;
+    options.rawOnly = rawOnly;
+    options.scenario = sim::makeScenario(sim::ScenarioKind::Features, options.duration, 1500);
+    std::ostringstream bytes;
+    sim::synthesizeLog(options, bytes);
+    const std::string text = bytes.str();
+    return Bytes(text.begin(), text.end());
+}
+
+// The tag store of a file it cannot open, as the suite's answers for a missing file.
+class UnopenableTagStore final : public suite::TagStore {
+  public:
+    Result Open(const fs::path&, std::uint32_t, suite::TagOpen) override {
+        return suite::kTagNoSuchFile;
+    }
+    Result DictionaryPart(suite::TagDictionaryPart*&) override { return kEFail; }
+    Result DataPart(suite::TagDataPart*&) override { return kEFail; }
+    Result Save() override { return kEFail; }
+    Result Close() override { return kOk; }
+};
 
 class Conversion : public ::testing::Test {
   protected:
@@ -179,6 +205,101 @@ TEST_F(Conversion, AFailureDeletesEveryOutputIncludingOlderOnes) {
         }
         EXPECT_TRUE(fs::exists(log));
     }
+}
+
+TEST_F(Conversion, TheLibraryFamiliesBecomeMinusThreeUpToTheirBounds) {
+    struct Family {
+        const char* name;
+        std::uint32_t first, last;
+    };
+    const Family families[] = {{"file", 0x80040258u, 0x80040260u},
+                               {"data-file", 0x800405DCu, 0x80040627u},
+                               {"dictionary", 0x80040320u, 0x8004034Du},
+                               {"tag", 0x800402BCu, 0x800402CFu}};
+    for (const Family& f : families) {
+        SCOPED_TRACE(f.name);
+        for (const auto& [code, result] :
+             {std::pair{f.first - 1, resultCode(f.first - 1)},
+              std::pair{f.first, kLibraryFamilyFailure}, std::pair{f.last, kLibraryFamilyFailure},
+              std::pair{f.last + 1, resultCode(f.last + 1)}}) {
+            observationResult = resultCode(code);
+            EXPECT_EQ(convert(featureLog(3)), result) << std::hex << code;
+        }
+    }
+}
+
+TEST_F(Conversion, ATagStoreFailureIsMinusThreeAndLeavesNoOutput) {
+    environment.positionPass.createStore = [] { return std::make_unique<UnopenableTagStore>(); };
+    EXPECT_EQ(convert(featureLog(3)), kLibraryFamilyFailure);
+    for (const fs::path& output : OutputFiles(log)) {
+        EXPECT_FALSE(fs::exists(output)) << output;
+    }
+}
+
+TEST_F(Conversion, AReadOnlyOlderOutputIsNeitherReplacedNorDeleted) {
+    struct Case {
+        const char* readOnly;
+        std::uint8_t flags;
+        Result passResult;  // of the observation pass
+        Result result;
+    };
+    const Case cases[] = {
+        // Refused before anything is replaced: the older project stays whole.
+        {".ORB", 3, kOk, kStgEDiskIsWriteProtected},
+        {".POS", 3, kOk, kStgEDiskIsWriteProtected},
+        {".TAG", 2, kOk, kStgEDiskIsWriteProtected},
+        {".GPS", 2, kOk, kStgEDiskIsWriteProtected},
+        // Not an output of this conversion: a failure deletes the others and leaves it.
+        {".VMC", 3, kEFail, kEFail},
+        {".POS", 1, kEFail, kEFail},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.readOnly) + " flags " + std::to_string(c.flags));
+        for (const fs::path& output : OutputFiles(log)) {
+            test::writeText(output, "older");
+        }
+        fs::permissions(file(c.readOnly), fs::perms::owner_write | fs::perms::group_write,
+                        fs::perm_options::remove);
+        observationResult = c.passResult;
+        EXPECT_EQ(convert(featureLog(c.flags)), c.result);
+        for (const fs::path& output : OutputFiles(log)) {
+            const bool kept = c.result == kStgEDiskIsWriteProtected || output == file(c.readOnly);
+            EXPECT_EQ(fs::exists(output) && test::readText(output) == "older", kept) << output;
+        }
+        fs::permissions(file(c.readOnly), fs::perms::owner_write, fs::perm_options::add);
+    }
+}
+
+TEST_F(Conversion, ALogThatCannotBeReachedOrIsNoFileIsAccessDenied) {
+    const fs::path dir = log.parent_path();
+    const fs::path loop = dir / "loop.ZEV";  // the folder walk fails: the log's existence is unknown
+    fs::create_symlink(dir / "loop.ZEV", loop);
+    const fs::path pipe = dir / "pipe.ZEV";  // opening it alone would wait for a writer
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    for (const fs::path& path : {loop, pipe, dir, fs::path("/dev/null")}) {
+        EXPECT_EQ(ConvertLog(path.c_str(), log.c_str(), environment), kStgEAccessDenied) << path;
+    }
+    EXPECT_EQ(progressWindows, 0);
+}
+
+TEST_F(Conversion, ARawOnlyLogKeepsItsFeaturesOnItsEpochs) {
+    environment.runObservationPass = RunObservationPass;
+    ASSERT_EQ(convert(synthesizedFeatureLog(false)), kOk);
+    const std::size_t withPositions = suite::ReadTagFile(file(".TAG")).objects.size();
+
+    ASSERT_EQ(convert(synthesizedFeatureLog(true)), kOk);
+    EXPECT_NE(project().find("TAG_FILE=site1.TAG\n"), std::string::npos);
+    const suite::TagFile tags = suite::ReadTagFile(file(".TAG"));
+    EXPECT_EQ(tags.objects.size(), withPositions);
+    std::size_t vertices = 0;
+    for (const suite::TagObject& object : tags.objects) {
+        for (const suite::VertexRecord& vertex : object.vertices) {
+            ++vertices;
+            EXPECT_EQ(vertex.point.solutionKind, TagPoint::kSolutionNotYetKnown);
+            EXPECT_EQ(vertex.point.stamps[0].week, kFullWeek);
+        }
+    }
+    EXPECT_GT(vertices, 0u);
 }
 
 TEST_F(Conversion, ASynthesizedLogBecomesACompleteProject) {

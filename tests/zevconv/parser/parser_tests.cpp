@@ -196,6 +196,33 @@ TEST(Parser, ShortEventImageHoldsCodeAndFeatureNumberOnly) {
     EXPECT_EQ(parsed[0].image, expected);
 }
 
+// Measurement blocks are decoded for their epoch only when asked for, with a true byte sum and at
+// least their fixed part.
+TEST(Parser, DecodesMeasurementEpochsOnRequest) {
+    namespace meas = layout::measurements;
+    const auto measurement = [](double receiveTime, std::size_t satellites) {
+        Bytes payload(meas::kFixedPayloadSize + meas::kRecordSize * satellites, 0x11);
+        le::putF64(payload, meas::kReceiveTime - layout::kOffsetPayload, receiveTime);
+        return layout::frameBlock(23, payload);
+    };
+    const Bytes log =
+        concat({measurement(10.5, 2), withCheckWordPlusOne(measurement(11.5, 2)),
+                block(23, meas::kFixedPayloadSize - 1, layout::CheckWord::ByteSum),
+                measurement(12.5, 0), position()});
+    EXPECT_EQ(typesOf(parseAll(log)), std::vector<int>{kPos});
+
+    std::istringstream in(std::string(log.begin(), log.end()), std::ios::binary);
+    VLogParserZEV parser(in, 0, zev::conv::MeasurementEpochs::Decoded);
+    std::vector<double> epochs;
+    while (const auto data = parser.NextData()) {
+        if (data->type == zev::conv::kTypeMeasurementEpoch) {
+            const auto& epoch = static_cast<const zev::conv::VLogDataMarconiZEV23&>(*data);
+            epochs.push_back(le::f64(epoch.Image(), meas::kReceiveTime));
+        }
+    }
+    EXPECT_EQ(epochs, (std::vector<double>{10.5, 12.5}));
+}
+
 TEST(Parser, ScannerPassesOverSyncOfOverlongFrame) {
     // N = 251 would make a 257-byte block: the sync is passed over and the scan finds the
     // position block that starts inside the would-be frame.

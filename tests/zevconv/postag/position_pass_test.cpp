@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <numbers>
 #include <sstream>
 
@@ -337,12 +338,40 @@ TEST_F(PositionPass, RefusesWhatItCannotWorkWith) {
     output = dir / "missing" / "site1.ZEV";
     EXPECT_EQ(run(pointLog(3)), kStgEWriteFault);
     output = log;
-    // An older output that cannot be deleted (a folder with something in it stands for one).
+    // An older output that cannot be deleted (a folder with something in it stands for one), or
+    // that is read-only, as the observation pass treats its own.
     for (const char* extension : {".POS", ".TAG"}) {
         SCOPED_TRACE(extension);
         fs::create_directories(file(extension) / "inside");
         EXPECT_EQ(run(pointLog(3)), kStgEDiskIsWriteProtected);
         fs::remove_all(file(extension));
+
+        test::writeText(file(extension), "older");
+        fs::permissions(file(extension), fs::perms::owner_read);
+        EXPECT_EQ(run(pointLog(3)), kStgEDiskIsWriteProtected);
+        EXPECT_EQ(test::readText(file(extension)), "older");
+        fs::remove(file(extension));
+    }
+}
+
+TEST_F(PositionPass, SkipsAPositionWithAnImplausibleTimeAndKeepsTheRest) {
+    for (const double bad : {std::numeric_limits<double>::quiet_NaN(),
+                             std::numeric_limits<double>::infinity(), 1e13, -1e7}) {
+        SCOPED_TRACE(bad);
+        const Result result = run(join(
+            {identification(3), event(layout::event::PointStart, 1, "TREE"),
+             position({.timeOfWeek = 36000}), channels({0x60}), position({.timeOfWeek = bad}),
+             channels({0x61, 0x62}), event(layout::event::PointEnd, 1),
+             position({.timeOfWeek = 36001}), channels({0x63})}));
+        EXPECT_EQ(result, kOk);
+        const PositionFile positions = readPositionFile(file(".POS"));
+        ASSERT_EQ(positions.points.size(), 2u);
+        // The satellites behind the skipped record belong to no point.
+        EXPECT_EQ(positions.points[0].satellites, bit(1));
+        EXPECT_EQ(positions.points[1].time, (GpsTime{kFullWeek, 3600100}));
+        const suite::TagFile tags = suite::ReadTagFile(file(".TAG"));
+        ASSERT_EQ(tags.objects.size(), 1u);
+        EXPECT_EQ(tags.objects[0].vertices[0].point.stamps[1], (GpsTimeMs{kFullWeek, 36001000}));
     }
 }
 
