@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "cli/command.h"
@@ -54,6 +56,76 @@ TEST(Ploten, ConvertsEachLogAndFailsForTheBadOnes) {
     EXPECT_NE(listing.find(std::to_string(zev::conv::testlog::kFullWeek) + " 1.000"),
               std::string::npos)
         << listing;
+}
+
+log::Bytes pointLog() {
+    return log::join({log::identification(2), log::event(zev::log::event::PointStart, 1, "TREE"),
+                      log::position({.timeOfWeek = 1}), log::event(zev::log::event::PointEnd, 1),
+                      log::position({.timeOfWeek = 2})});
+}
+
+TEST(Ploten, RefusesABatchWhoseLogsWouldShareAProjectBeforeConvertingAny) {
+    const fs::path dir = zev::test::scratchDir();
+    for (const fs::path& log : {dir / "a" / "X.ZEV", dir / "b" / "X.ZEV", dir / "a" / "X.LOG"}) {
+        fs::create_directories(log.parent_path());
+        zev::test::writeBytes(log, pointLog());
+    }
+    const std::string a = (dir / "a" / "X.ZEV").string();
+    const std::string b = (dir / "b" / "X.ZEV").string();
+    const std::string other = (dir / "a" / "X.LOG").string();
+    const fs::path out = dir / "out";
+    struct Case {
+        std::vector<std::string> args;
+        std::string clash;  // empty: converted
+    };
+    const Case cases[] = {
+        {{a, b, "--out-dir", out.string()}, a + " and " + b + " would both write "},
+        {{a, other}, a + " and " + other + " would both write "},
+        {{a, a, "--out-dir", out.string()}, ""},  // one log given twice
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.at(1));
+        const zev::cli::test::CommandRun run = runPloten(c.args);
+        if (c.clash.empty()) {
+            EXPECT_EQ(run.status, 0) << run.err;
+            continue;
+        }
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find(c.clash), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+        for (const fs::path& folder : {out, dir / "a", dir / "b"}) {
+            EXPECT_FALSE(fs::exists(folder / "X.GPS")) << folder;
+        }
+    }
+}
+
+TEST(Ploten, ListsOnlyWhatItWroteAndRefusesPipesAndDevices) {
+    const fs::path dir = zev::test::scratchDir();
+    // Older files of the stem that the failed conversions leave alone are not listed.
+    zev::test::writeBytes(dir / "EMPTY.ZEV", {});
+    zev::test::writeText(dir / "EMPTY.GPS", "older");
+    zev::test::writeBytes(dir / "LOCKED.ZEV", pointLog());
+    zev::test::writeText(dir / "LOCKED.TAG", "older");
+    fs::permissions(dir / "LOCKED.TAG", fs::perms::owner_read);
+    const fs::path pipe = dir / "pipe.ZEV";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+
+    const zev::cli::test::CommandRun run =
+        runPloten({(dir / "EMPTY.ZEV").string(), (dir / "LOCKED.ZEV").string(), pipe.string(),
+                   "/dev/null", dir.string()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find("EMPTY.ZEV -> nothing written: failed (-1:"), std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("LOCKED.ZEV -> nothing written: failed (0x80030013:"),
+              std::string::npos)
+        << run.out;
+    for (const std::string& refused :
+         {pipe.string() + ": " + pipe.string() + " is not a regular file (a device or a pipe)",
+          std::string("/dev/null: /dev/null is not a regular file (a device or a pipe)"),
+          dir.string() + ": " + dir.string() + " is a directory, not a receiver log"}) {
+        EXPECT_NE(run.err.find("zev ploten: " + refused + "\n"), std::string::npos) << run.err;
+    }
+    EXPECT_EQ(zev::test::readText(dir / "LOCKED.TAG"), "older");
 }
 
 }  // namespace
