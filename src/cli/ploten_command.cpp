@@ -63,8 +63,8 @@ std::vector<std::string> clashingLogs(const std::vector<std::string>& logs,
         const fs::path stem = absoluteNormal(conv::OutputStem(outputFor(log, outputDir)));
         const auto [first, isNew] = firstByStem.try_emplace(stem, log);
         if (!isNew && !sameLog(first->second, log)) {
-            clashes.push_back(fmt::format("{} and {} would both write {}.*", first->second, log,
-                                          stem.string()));
+            clashes.push_back(
+                fmt::format("{} and {} would both write {}.*", first->second, log, stem.string()));
         }
     }
     return clashes;
@@ -148,8 +148,7 @@ void addPlotenCommand(CLI::App& app, int& status) {
             const FileTimes before = fileTimes(files);
             const conv::Result result =
                 conv::ConvertLog(log.c_str(), output.string().c_str(), environment);
-            const std::vector<std::string> written =
-                writtenFiles(files, before, fileTimes(files));
+            const std::vector<std::string> written = writtenFiles(files, before, fileTimes(files));
             fmt::print("{} -> {}: {}\n", log,
                        written.empty() ? std::string("nothing written")
                                        : fmt::format("{} in {}", fmt::join(written, " "),

@@ -64,8 +64,7 @@ std::optional<LogReference> findReference(Bytes log, std::uint16_t minimumWeek) 
     if (!ephemeris) {
         return std::nullopt;
     }
-    const auto week =
-        gnss::ResolveWeekFrom(minimumWeek, static_cast<unsigned>(ephemeris->week10));
+    const auto week = gnss::ResolveWeekFrom(minimumWeek, static_cast<unsigned>(ephemeris->week10));
     if (!week) {
         return std::nullopt;
     }

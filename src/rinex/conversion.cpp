@@ -195,9 +195,8 @@ Summary convert(const fs::path& log, const Options& options, Progress& progress)
     navigation.flush();
 
     const LocalDateTime& now = options.conversionTime;
-    EpochCalendar calendar(
-        rawlog::findReference(bytes, gnss::DerivedMinimumWeek(
-                                         gps::gpsWeekOf({now.year, now.month, now.day}))));
+    EpochCalendar calendar(rawlog::findReference(
+        bytes, gnss::DerivedMinimumWeek(gps::gpsWeekOf({now.year, now.month, now.day}))));
     summary.dateSource = calendar.dateSource();
     ObservationWriter observation(options, calendar, bytes);
     rawlog::BlockScanner scanner(bytes);

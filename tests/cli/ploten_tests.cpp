@@ -116,8 +116,7 @@ TEST(Ploten, ListsOnlyWhatItWroteAndRefusesPipesAndDevices) {
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.out.find("EMPTY.ZEV -> nothing written: failed (-1:"), std::string::npos)
         << run.out;
-    EXPECT_NE(run.out.find("LOCKED.ZEV -> nothing written: failed (0x80030013:"),
-              std::string::npos)
+    EXPECT_NE(run.out.find("LOCKED.ZEV -> nothing written: failed (0x80030013:"), std::string::npos)
         << run.out;
     for (const std::string& refused :
          {pipe.string() + ": " + pipe.string() + " is not a regular file (a device or a pipe)",

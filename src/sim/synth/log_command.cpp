@@ -171,8 +171,8 @@ void addLogCommand(CLI::App& app, int& status) {
     cmd->add_option("--operator", o.identification.operatorName, "Operator (16 characters)");
     cmd->add_option(
            "--id-check", args->idCheck,
-           "Check word of block 12: zero (as the receiver writes it; the converter library "
-           "needs it) or sum (the RINEX library reads block 12 only then)")
+           "Check word of block 12: zero (as the receiver writes it) or sum (the RINEX library "
+           "reads block 12 only then; the project conversion takes both)")
         ->capture_default_str();
     cmd->add_option("--noise-bytes", o.faults.noiseProbability,
                     "Chance of noise bytes before each block")

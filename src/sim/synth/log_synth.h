@@ -45,8 +45,8 @@ struct LogOptions {
     double elevationMask = 10;       // [deg]
     double pseudorangeNoise = 0.05;  // [m], one sigma
     Identification identification;
-    // The converter library accepts block 12 only with a zero check word, the RINEX library only
-    // with the byte sum. Zero is what the receiver writes.
+    // The RINEX library accepts block 12 only with the byte sum; the project conversion takes a
+    // zero check word or the byte sum. Zero is what the receiver writes.
     log::CheckWord identificationCheck = log::CheckWord::Zero;
     // Recording type "raw data only": measurement and ephemeris blocks, no position blocks, and
     // content flags saying so.

@@ -18,11 +18,11 @@ inline constexpr std::int32_t kCategoryMarconi = 401;  // receiver-engine blocks
 
 // Data type codes of the decoded blocks.
 enum LogDataType : std::int32_t {
-    kTypeIdentification = 405,  // block 12
-    kTypeEvent = 406,           // block 14
-    kTypeAttribute = 407,       // block 16
-    kTypePosition = 408,        // block 21
-    kTypeChannelStatus = 409,   // block 33
+    kTypeIdentification = 405,    // block 12
+    kTypeEvent = 406,             // block 14
+    kTypeAttribute = 407,         // block 16
+    kTypePosition = 408,          // block 21
+    kTypeChannelStatus = 409,     // block 33
     kTypeMeasurementEpoch = 410,  // block 23, on request only (VLogParserZEV)
 };
 

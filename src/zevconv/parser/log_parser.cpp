@@ -89,8 +89,7 @@ std::unique_ptr<VLogData> VLogParserAbstract::NextData() {
     return nullptr;
 }
 
-VLogParserZEV::VLogParserZEV(std::istream& stream, std::int64_t endLimit,
-                             MeasurementEpochs epochs)
+VLogParserZEV::VLogParserZEV(std::istream& stream, std::int64_t endLimit, MeasurementEpochs epochs)
     : VLogParserAbstract(stream, endLimit, kReadAheadSize), m_epochs(epochs) {}
 
 std::unique_ptr<VLogBuilderAbstract> VLogParserZEV::CreateBuilder() {

@@ -98,8 +98,7 @@ Result convert(const fs::path& logPath, const fs::path& outputPath, VWaitAbstrac
 
     const std::uint64_t span = endPercent - startPercent;
     VLogParserZEV parser(
-        log, kNoLimit,
-        positionsPresent ? MeasurementEpochs::Skipped : MeasurementEpochs::Decoded);
+        log, kNoLimit, positionsPresent ? MeasurementEpochs::Skipped : MeasurementEpochs::Decoded);
     while (const std::unique_ptr<VLogData> data = parser.NextData()) {
         const std::int64_t at = parser.StreamPosition();
         const std::uint64_t offset = at < 0 ? size : std::min<std::uint64_t>(at, size);
@@ -119,8 +118,9 @@ Result convert(const fs::path& logPath, const fs::path& outputPath, VWaitAbstrac
                 if (positions.TakePosition(record)) {
                     tags.AddVertex(positions.tagPoint());
                     // The time as the record holds it, its week as the project's files carry it.
-                    tags.SetStartTime(ProjectWeek(le::u16(record.Image(), zev::log::position::kWeek)),
-                                      le::f64(record.Image(), zev::log::position::kTimeOfWeek));
+                    tags.SetStartTime(
+                        ProjectWeek(le::u16(record.Image(), zev::log::position::kWeek)),
+                        le::f64(record.Image(), zev::log::position::kTimeOfWeek));
                 }
                 break;
             }

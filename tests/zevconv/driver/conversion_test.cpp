@@ -272,7 +272,8 @@ TEST_F(Conversion, AReadOnlyOlderOutputIsNeitherReplacedNorDeleted) {
 
 TEST_F(Conversion, ALogThatCannotBeReachedOrIsNoFileIsAccessDenied) {
     const fs::path dir = log.parent_path();
-    const fs::path loop = dir / "loop.ZEV";  // the folder walk fails: the log's existence is unknown
+    const fs::path loop =
+        dir / "loop.ZEV";  // the folder walk fails: the log's existence is unknown
     fs::create_symlink(dir / "loop.ZEV", loop);
     const fs::path pipe = dir / "pipe.ZEV";  // opening it alone would wait for a writer
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);

@@ -205,10 +205,9 @@ TEST(Parser, DecodesMeasurementEpochsOnRequest) {
         le::putF64(payload, meas::kReceiveTime - layout::kOffsetPayload, receiveTime);
         return layout::frameBlock(23, payload);
     };
-    const Bytes log =
-        concat({measurement(10.5, 2), withCheckWordPlusOne(measurement(11.5, 2)),
-                block(23, meas::kFixedPayloadSize - 1, layout::CheckWord::ByteSum),
-                measurement(12.5, 0), position()});
+    const Bytes log = concat({measurement(10.5, 2), withCheckWordPlusOne(measurement(11.5, 2)),
+                              block(23, meas::kFixedPayloadSize - 1, layout::CheckWord::ByteSum),
+                              measurement(12.5, 0), position()});
     EXPECT_EQ(typesOf(parseAll(log)), std::vector<int>{kPos});
 
     std::istringstream in(std::string(log.begin(), log.end()), std::ios::binary);

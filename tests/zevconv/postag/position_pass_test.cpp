@@ -358,11 +358,11 @@ TEST_F(PositionPass, SkipsAPositionWithAnImplausibleTimeAndKeepsTheRest) {
     for (const double bad : {std::numeric_limits<double>::quiet_NaN(),
                              std::numeric_limits<double>::infinity(), 1e13, -1e7}) {
         SCOPED_TRACE(bad);
-        const Result result = run(join(
-            {identification(3), event(layout::event::PointStart, 1, "TREE"),
-             position({.timeOfWeek = 36000}), channels({0x60}), position({.timeOfWeek = bad}),
-             channels({0x61, 0x62}), event(layout::event::PointEnd, 1),
-             position({.timeOfWeek = 36001}), channels({0x63})}));
+        const Result result = run(
+            join({identification(3), event(layout::event::PointStart, 1, "TREE"),
+                  position({.timeOfWeek = 36000}), channels({0x60}), position({.timeOfWeek = bad}),
+                  channels({0x61, 0x62}), event(layout::event::PointEnd, 1),
+                  position({.timeOfWeek = 36001}), channels({0x63})}));
         EXPECT_EQ(result, kOk);
         const PositionFile positions = readPositionFile(file(".POS"));
         ASSERT_EQ(positions.points.size(), 2u);
