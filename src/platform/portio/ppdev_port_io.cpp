@@ -32,7 +32,7 @@ PpdevPortIo::Device* PpdevPortIo::deviceFor(std::uint16_t address, std::uint16_t
             continue;
         }
         offset = static_cast<std::uint16_t>(address - base);
-        if (device.fd < 0 && !device.failed) {
+        if (device.fd < 0 && device.error.empty()) {
             device.fd = ::open(device.path.c_str(), O_RDWR | O_CLOEXEC);
             if (device.fd >= 0 && ::ioctl(device.fd, PPCLAIM) != 0) {
                 const int error = errno;
@@ -41,15 +41,23 @@ PpdevPortIo::Device* PpdevPortIo::deviceFor(std::uint16_t address, std::uint16_t
                 errno = error;
             }
             if (device.fd < 0) {
-                device.failed = true;
-                m_errorText = device.path + ": " + std::strerror(errno);
+                device.error = device.path + ": " + std::strerror(errno);
                 return nullptr;
             }
-            m_errorText.clear();
         }
         return device.fd >= 0 ? &device : nullptr;
     }
     return nullptr;
+}
+
+std::string PpdevPortIo::errorText() const {
+    std::string text;
+    for (const auto& [base, device] : m_devices) {
+        if (!device.error.empty()) {
+            text += (text.empty() ? "" : "; ") + device.error;
+        }
+    }
+    return text;
 }
 
 void PpdevPortIo::PortOut(std::uint16_t address, std::uint8_t value) {

@@ -19,20 +19,19 @@ class PpdevPortIo : public PortIo {
 
     void PortOut(std::uint16_t address, std::uint8_t value) override;
     std::uint8_t PortIn(std::uint16_t address) override;
-    std::string errorText() const override { return m_errorText; }
+    std::string errorText() const override;
 
   private:
     struct Device {
         std::string path;
-        int fd = -1;          // open and claimed
-        bool failed = false;  // opening or claiming failed: not tried again
+        int fd = -1;        // open and claimed
+        std::string error;  // why opening or claiming failed; then not tried again
     };
     // The claimed device whose register `address` is, with the register's offset; nullptr
     // when no device answers there.
     Device* deviceFor(std::uint16_t address, std::uint16_t& offset);
 
     std::map<std::uint16_t, Device> m_devices;
-    std::string m_errorText;
 };
 
 }  // namespace zev::platform

@@ -23,10 +23,15 @@ Outcome installImage(const std::filesystem::path& image, UpdatePorts ports, Upda
         host.showStatus(kInvalidImageStatus);
         return Outcome::InvalidImage;
     }
-    if (kind == ImageKind::Zev1) {
-        return IspProgrammer(ports.parallel, host).program(bytes);
+    host.setWithoutFirmware(false);
+    const Outcome outcome =
+        kind == ImageKind::Zev1
+            ? IspProgrammer(ports.parallel, host).program(bytes)
+            : SerialLoaderClient(ports.serial, host).program(bytes, ports.serialDevice);
+    if (host.withoutFirmware()) {
+        host.showStatus(kWithoutFirmwareStatus);
     }
-    return SerialLoaderClient(ports.serial, host).program(bytes, ports.serialDevice);
+    return outcome;
 }
 
 Outcome reportUpdateFailure(UpdateHost& host) {

@@ -89,6 +89,29 @@ TEST(IspProgrammer, EnableAttemptsAddOneClockPulseEach) {
     }
 }
 
+// Such flash stays busy for up to 4 ms after each write, and a write sent meanwhile is lost:
+// every byte is waited for, the poll outlasting the write, and the 0x7F bytes get their pause.
+TEST(IspProgrammer, WaitsForWritesThatTakeMilliseconds) {
+    IspTarget target({.writeTime = 4ms});
+    RecordingHost host;
+    const Bytes code = firmware();
+    Bytes image = kErasedImage;
+    for (std::size_t i = 0; i < image.size(); i += 193) {
+        image[i] = code[i];
+    }
+    image[1001] = 0x7F;  // the unpollable value, the next byte written right after its pause
+    image[1002] = 0x7F;
+    image[1003] = 0x15;
+    const auto written = static_cast<std::size_t>(
+        std::count_if(image.begin(), image.end(), [](std::uint8_t b) { return b != kErasedByte; }));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(IspProgrammer(target, host).program(image), Outcome::Installed);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, written * 4ms);
+    EXPECT_EQ(target.flash(), image);
+    EXPECT_EQ(target.lostWrites(), 0u);
+    EXPECT_TRUE(host.messages.empty());
+}
+
 TEST(IspProgrammer, FindsTheTargetOnLpt2) {
     IspTarget target({.base = platform::kLpt2Base});
     RecordingHost host;
