@@ -32,7 +32,7 @@ PpdevPortIo::Device* PpdevPortIo::deviceFor(std::uint16_t address, std::uint16_t
             continue;
         }
         offset = static_cast<std::uint16_t>(address - base);
-        if (device.fd < 0 && device.error.empty()) {
+        if (device.fd < 0 && !device.failed) {
             device.fd = ::open(device.path.c_str(), O_RDWR | O_CLOEXEC);
             if (device.fd >= 0 && ::ioctl(device.fd, PPCLAIM) != 0) {
                 const int error = errno;
@@ -41,7 +41,8 @@ PpdevPortIo::Device* PpdevPortIo::deviceFor(std::uint16_t address, std::uint16_t
                 errno = error;
             }
             if (device.fd < 0) {
-                device.error = device.path + ": " + std::strerror(errno);
+                device.failed = true;
+                m_errors.push_back(device.path + ": " + std::strerror(errno));
                 return nullptr;
             }
         }
@@ -52,10 +53,8 @@ PpdevPortIo::Device* PpdevPortIo::deviceFor(std::uint16_t address, std::uint16_t
 
 std::string PpdevPortIo::errorText() const {
     std::string text;
-    for (const auto& [base, device] : m_devices) {
-        if (!device.error.empty()) {
-            text += (text.empty() ? "" : "; ") + device.error;
-        }
+    for (const std::string& error : m_errors) {
+        text += (text.empty() ? "" : "; ") + error;
     }
     return text;
 }

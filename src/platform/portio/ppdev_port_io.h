@@ -3,6 +3,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/portio/port_io.h"
 
@@ -24,14 +25,15 @@ class PpdevPortIo : public PortIo {
   private:
     struct Device {
         std::string path;
-        int fd = -1;        // open and claimed
-        std::string error;  // why opening or claiming failed; then not tried again
+        int fd = -1;          // open and claimed
+        bool failed = false;  // opening or claiming failed: not tried again
     };
     // The claimed device whose register `address` is, with the register's offset; nullptr
     // when no device answers there.
     Device* deviceFor(std::uint16_t address, std::uint16_t& offset);
 
     std::map<std::uint16_t, Device> m_devices;
+    std::vector<std::string> m_errors;  // one per device that failed, in the order tried
 };
 
 }  // namespace zev::platform

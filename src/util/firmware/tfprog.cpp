@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <exception>
 
 #include "ui_tfprog.h"
@@ -176,22 +177,16 @@ void TFprog::install(const std::filesystem::path& image) {
     const auto parallel = m_parallelPorts();
     const auto serialPort = m_serialPorts();
     m_installing = true;
-    const auto ended = [this] {
+    const auto ended = qScopeGuard([this] {
         m_installing = false;
         // A question about a write that has ended no longer applies.
         if (m_stopQuestion != nullptr) {
-            m_stopQuestion->close();
+            m_stopQuestion->done(QMessageBox::No);
         }
-    };
-    try {
-        firmware::installImage(
-            image, {.parallel = *parallel, .serial = *serialPort, .serialDevice = m_serialDevice},
-            *m_host);
-    } catch (...) {
-        ended();
-        throw;
-    }
-    ended();
+    });
+    firmware::installImage(
+        image, {.parallel = *parallel, .serial = *serialPort, .serialDevice = m_serialDevice},
+        *m_host);
 }
 
 void TFprog::handleChooseFolder() {

@@ -7,6 +7,7 @@
 namespace zev::firmware {
 
 Outcome installImage(const std::filesystem::path& image, UpdatePorts ports, UpdateHost& host) {
+    host.setWithoutFirmware(false);
     const ImageKind kind = imageKind(image);
     if (kind == ImageKind::None) {
         return Outcome::NotAnImage;
@@ -23,7 +24,6 @@ Outcome installImage(const std::filesystem::path& image, UpdatePorts ports, Upda
         host.showStatus(kInvalidImageStatus);
         return Outcome::InvalidImage;
     }
-    host.setWithoutFirmware(false);
     const Outcome outcome =
         kind == ImageKind::Zev1
             ? IspProgrammer(ports.parallel, host).program(bytes)

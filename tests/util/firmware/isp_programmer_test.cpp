@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 
 #include "platform/portio/ppdev_port_io.h"
 #include "recording_host.h"
 #include "sim/isp/isp_target.h"
+#include "test_support.h"
 #include "util/firmware/firmware_image.h"
 #include "util/firmware/isp_programmer.h"
 
@@ -60,6 +63,7 @@ TEST(IspProgrammer, ProgramsAndVerifiesAnImage) {
     EXPECT_TRUE(host.progressRanToFull());
     EXPECT_TRUE(host.messages.empty());
     EXPECT_FALSE(host.aborted());
+    EXPECT_FALSE(host.withoutFirmware());
 }
 
 // An erased image writes nothing and verifies against the erased memory. Each failed enable
@@ -122,7 +126,8 @@ TEST(IspProgrammer, FindsTheTargetOnLpt2) {
 }
 
 // A cell that flips after it read back right is caught by the verify; a write that never
-// ends is caught by the bounded read-back. Both stop the update and raise the abort flag.
+// ends is caught by the bounded read-back. Both stop the update and raise the abort flag, and
+// leave the receiver without firmware.
 TEST(IspProgrammer, FailuresStopTheUpdateWithItsMessage) {
     struct Case {
         const char* name;
@@ -141,6 +146,7 @@ TEST(IspProgrammer, FailuresStopTheUpdateWithItsMessage) {
         EXPECT_EQ(host.messages, std::vector<std::string>{"Erro na atualização !!!"});
         EXPECT_EQ(host.statuses.back(), c.lastStatus);
         EXPECT_TRUE(host.aborted());
+        EXPECT_TRUE(host.withoutFirmware());
     }
 }
 
@@ -156,15 +162,20 @@ TEST(IspProgrammer, SairStopsProgrammingAfterTheCurrentWord) {
     EXPECT_EQ(IspProgrammer(target, host).program(firmware()), Outcome::Aborted);
     EXPECT_EQ(instructionsWithCode(target, 0x48), 10u);
     EXPECT_TRUE(host.messages.empty());
+    EXPECT_TRUE(host.withoutFirmware());
 }
 
-TEST(IspProgrammer, MissingParallelDeviceMeansNoTarget) {
-    platform::PpdevPortIo ports({{platform::kLpt1Base, "/nonexistent/parport0"},
-                                 {platform::kLpt2Base, "/nonexistent/parport1"}});
+// Each port says why it could not be reached, not only the last one tried.
+TEST(IspProgrammer, UnreachableParallelPortsMeanNoTargetEachWithItsReason) {
+    const auto notADevice = zev::test::scratchDir() / "parport0";
+    zev::test::writeText(notADevice, "");
+    platform::PpdevPortIo ports(
+        {{platform::kLpt1Base, notADevice.string()}, {platform::kLpt2Base, "/nonexistent/parport1"}});
     RecordingHost host;
     EXPECT_EQ(IspProgrammer(ports, host).program(firmware()), Outcome::NoTarget);
     EXPECT_EQ(host.statuses.back(), "Erro na conecção !!!");
-    EXPECT_NE(ports.errorText().find("/nonexistent/parport1"), std::string::npos);
+    EXPECT_EQ(ports.errorText(), notADevice.string() + ": " + std::strerror(ENOTTY) +
+                                     "; /nonexistent/parport1: " + std::strerror(ENOENT));
 }
 
 }  // namespace
