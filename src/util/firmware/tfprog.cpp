@@ -105,19 +105,18 @@ void TFprog::askToStopWrite() {
     if (m_stopQuestion != nullptr) {
         return;
     }
-    m_stopQuestion = new QMessageBox(QMessageBox::Warning, windowTitle(),
-                                     fromUtf8(firmware::kStopWriteQuestion),
-                                     QMessageBox::Yes | QMessageBox::No, this);
+    m_stopQuestion =
+        new QMessageBox(QMessageBox::Warning, windowTitle(), fromUtf8(firmware::kStopWriteQuestion),
+                        QMessageBox::Yes | QMessageBox::No, this);
     m_stopQuestion->setAttribute(Qt::WA_DeleteOnClose);
     m_stopQuestion->button(QMessageBox::Yes)->setText(QStringLiteral("Sim"));
     m_stopQuestion->button(QMessageBox::No)->setText(QStringLiteral("Não"));
     m_stopQuestion->setDefaultButton(QMessageBox::No);
-    connect(m_stopQuestion, &QMessageBox::finished, this,
-            [this, question = m_stopQuestion.data()] {
-                if (question->clickedButton() == question->button(QMessageBox::Yes)) {
-                    stopAndClose();
-                }
-            });
+    connect(m_stopQuestion, &QMessageBox::finished, this, [this, question = m_stopQuestion.data()] {
+        if (question->clickedButton() == question->button(QMessageBox::Yes)) {
+            stopAndClose();
+        }
+    });
     // Not exec(): the write goes on while the user decides.
     m_stopQuestion->open();
 }
@@ -161,8 +160,7 @@ void TFprog::handleInstall() {
         }
         if (m_host->withoutFirmware()) {
             QApplication::beep();
-            QMessageBox::warning(this, windowTitle(),
-                                 fromUtf8(firmware::kWithoutFirmwareStatus));
+            QMessageBox::warning(this, windowTitle(), fromUtf8(firmware::kWithoutFirmwareStatus));
         }
     }
     setIdle(true);

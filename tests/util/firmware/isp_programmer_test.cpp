@@ -169,8 +169,8 @@ TEST(IspProgrammer, SairStopsProgrammingAfterTheCurrentWord) {
 TEST(IspProgrammer, UnreachableParallelPortsMeanNoTargetEachWithItsReason) {
     const auto notADevice = zev::test::scratchDir() / "parport0";
     zev::test::writeText(notADevice, "");
-    platform::PpdevPortIo ports(
-        {{platform::kLpt1Base, notADevice.string()}, {platform::kLpt2Base, "/nonexistent/parport1"}});
+    platform::PpdevPortIo ports({{platform::kLpt1Base, notADevice.string()},
+                                 {platform::kLpt2Base, "/nonexistent/parport1"}});
     RecordingHost host;
     EXPECT_EQ(IspProgrammer(ports, host).program(firmware()), Outcome::NoTarget);
     EXPECT_EQ(host.statuses.back(), "Erro na conecção !!!");

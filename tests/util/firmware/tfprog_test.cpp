@@ -277,8 +277,8 @@ TEST_F(TFprogTest, EscStopsTheUpdateAndClosesThePort) {
 TEST_F(TFprogTest, StoppingAWriteAsksFirstAndSaysTheReceiverHasNoFirmware) {
     target = sim::IspTarget({.writeTime = 4ms});  // 8192 writes: half a minute if left alone
     writeImage("1FIRM.ZEF", Bytes(8192, 0x3C));
-    const QString question = QString::fromUtf8(firmware::kStopWriteQuestion.data(),
-                                               firmware::kStopWriteQuestion.size());
+    const QString question =
+        QString::fromUtf8(firmware::kStopWriteQuestion.data(), firmware::kStopWriteQuestion.size());
     const QString withoutFirmware = QString::fromUtf8(firmware::kWithoutFirmwareStatus.data(),
                                                       firmware::kWithoutFirmwareStatus.size());
     QStringList asked;
