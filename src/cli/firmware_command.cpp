@@ -25,16 +25,16 @@ namespace zev::cli {
 
 namespace {
 
-std::atomic<bool> g_interrupted{false};
+std::atomic<int> g_interrupts{0};
 
 extern "C" void interruptUpdate(int) {
-    g_interrupted = true;
+    ++g_interrupts;
 }
 
 // Ctrl-C raises the abort flag for the life of the object.
 class InterruptGuard {
   public:
-    InterruptGuard() : m_previous(std::signal(SIGINT, interruptUpdate)) { g_interrupted = false; }
+    InterruptGuard() : m_previous(std::signal(SIGINT, interruptUpdate)) { g_interrupts = 0; }
     ~InterruptGuard() { std::signal(SIGINT, m_previous); }
     InterruptGuard(const InterruptGuard&) = delete;
     InterruptGuard& operator=(const InterruptGuard&) = delete;
@@ -57,14 +57,28 @@ class TerminalHost : public firmware::UpdateHost {
         m_bar.clear();
         fmt::print(stderr, "{}\n", message);
     }
+    // The first Ctrl-C during a write that would leave the receiver without firmware asks,
+    // as the window does; the next one stops the update.
     void pumpEvents() override {
-        if (g_interrupted) {
-            raiseAbort();
+        const int interrupts = g_interrupts;
+        if (interrupts == m_interruptsSeen) {
+            return;
         }
+        m_interruptsSeen = interrupts;
+        if (withoutFirmware() && !m_asked) {
+            m_asked = true;
+            m_bar.clear();
+            fmt::print(stderr, "{}\nPressione Ctrl-C de novo para interromper.\n",
+                       firmware::kStopWriteQuestion);
+            return;
+        }
+        raiseAbort();
     }
 
   private:
     ProgressBar m_bar;
+    int m_interruptsSeen = 0;
+    bool m_asked = false;
 };
 
 bool hasImageExtension(const std::filesystem::path& image) {
@@ -102,6 +116,12 @@ int runFirmware(const std::filesystem::path& image, const std::string& port) {
         return 0;
     }
     fmt::print(stderr, "zev firmware: {}: {}\n", image.string(), firmware::describe(outcome));
+    if (host.withoutFirmware()) {
+        fmt::print(stderr,
+                   "zev firmware: the receiver's program was erased and the new one is not "
+                   "installed: the receiver has no working firmware until the update is "
+                   "repeated\n");
+    }
     if (outcome == firmware::Outcome::NoTarget && !parallel->errorText().empty()) {
         fmt::print(stderr, "zev firmware: {}\n", parallel->errorText());
     }

@@ -78,4 +78,31 @@ TEST(Firmware, InstallsAZevAImageThroughTheLoader) {
     EXPECT_EQ(zev::test::readBytes(dir / "flash"), expected);
 }
 
+// A ZEV-A whose loader answers wrongly: before the first erase nothing is lost; after it the
+// command says that the receiver has no firmware until the update is repeated.
+TEST(Firmware, SaysWhenAFailedUpdateLeftTheReceiverWithoutFirmware) {
+    struct Case {
+        unsigned wrongReplyAt;  // 1 is the attention byte, 2 the first address, 3 the erase
+        bool withoutFirmware;
+    };
+    zev::test::ensureQtApplication();
+    const auto dir = zev::test::scratchDir();
+    zev::test::writeBytes(dir / "2NOVO.ZEF", Bytes(4000, 0x5A));
+    for (const Case c : {Case{2, false}, Case{10, true}}) {
+        SCOPED_TRACE(c.wrongReplyAt);
+        zev::test::RunningReceiver receiver(zev::test::unpacedReceiver(
+            {.loader = zev::sim::LoaderOptions{.wrongReplyAt = c.wrongReplyAt}}));
+        const FirmwareRun run =
+            runFirmware({(dir / "2NOVO.ZEF").string(), "--port", receiver->devicePath()});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find("Erro na atualização !!!"), std::string::npos) << run.err;
+        EXPECT_EQ(run.out.ends_with("Atualização incompleta: o receptor está sem firmware até "
+                                    "que a atualização seja repetida.\n"),
+                  c.withoutFirmware)
+            << run.out;
+        EXPECT_EQ(run.err.find("no working firmware") != std::string::npos, c.withoutFirmware)
+            << run.err;
+    }
+}
+
 }  // namespace

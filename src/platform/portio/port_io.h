@@ -26,7 +26,8 @@ class PortIo {
     virtual void PortOut(std::uint16_t address, std::uint8_t value) = 0;
     // The byte read from the I/O port `address`; kNoPortValue where no port is.
     virtual std::uint8_t PortIn(std::uint16_t address) = 0;
-    // Why the last port that was asked for could not be reached; empty when it could.
+    // Why the ports that were asked for could not be reached, each with its own reason;
+    // empty when every one could.
     virtual std::string errorText() const { return {}; }
 };
 

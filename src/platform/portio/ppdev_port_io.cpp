@@ -42,14 +42,21 @@ PpdevPortIo::Device* PpdevPortIo::deviceFor(std::uint16_t address, std::uint16_t
             }
             if (device.fd < 0) {
                 device.failed = true;
-                m_errorText = device.path + ": " + std::strerror(errno);
+                m_errors.push_back(device.path + ": " + std::strerror(errno));
                 return nullptr;
             }
-            m_errorText.clear();
         }
         return device.fd >= 0 ? &device : nullptr;
     }
     return nullptr;
+}
+
+std::string PpdevPortIo::errorText() const {
+    std::string text;
+    for (const std::string& error : m_errors) {
+        text += (text.empty() ? "" : "; ") + error;
+    }
+    return text;
 }
 
 void PpdevPortIo::PortOut(std::uint16_t address, std::uint8_t value) {

@@ -3,6 +3,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/portio/port_io.h"
 
@@ -19,7 +20,7 @@ class PpdevPortIo : public PortIo {
 
     void PortOut(std::uint16_t address, std::uint8_t value) override;
     std::uint8_t PortIn(std::uint16_t address) override;
-    std::string errorText() const override { return m_errorText; }
+    std::string errorText() const override;
 
   private:
     struct Device {
@@ -32,7 +33,7 @@ class PpdevPortIo : public PortIo {
     Device* deviceFor(std::uint16_t address, std::uint16_t& offset);
 
     std::map<std::uint16_t, Device> m_devices;
-    std::string m_errorText;
+    std::vector<std::string> m_errors;  // one per device that failed, in the order tried
 };
 
 }  // namespace zev::platform

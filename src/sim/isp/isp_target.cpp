@@ -138,25 +138,28 @@ void IspTarget::execute(const Instruction& instruction) {
     }
 }
 
-std::uint8_t IspTarget::readCell(std::size_t index) {
-    if (m_busyCell == index && (m_options.neverFinishWrites || m_busyReadsLeft > 0)) {
-        if (m_busyReadsLeft > 0) {
-            --m_busyReadsLeft;
-        }
-        return kBusyValue;
-    }
-    return m_flash[index];
+bool IspTarget::writing() const {
+    return m_busyCell.has_value() &&
+           (m_options.neverFinishWrites || std::chrono::steady_clock::now() < m_writeEnd);
+}
+
+std::uint8_t IspTarget::readCell(std::size_t index) const {
+    return m_busyCell == index && writing() ? kBusyValue : m_flash[index];
 }
 
 // Programming only clears bits: a cell that was not erased keeps the ones the value lacks.
 void IspTarget::writeCell(std::size_t index, std::uint8_t value) {
+    if (writing()) {
+        ++m_lostWrites;
+        return;
+    }
     if (m_disturbArmed && m_options.disturbedByte && *m_options.disturbedByte != index) {
         m_flash[*m_options.disturbedByte] ^= 0x01;
         m_disturbArmed = false;
     }
     m_flash[index] &= value;
     m_busyCell = index;
-    m_busyReadsLeft = m_options.busyReads;
+    m_writeEnd = std::chrono::steady_clock::now() + m_options.writeTime;
     if (m_options.disturbedByte == index) {
         m_disturbArmed = true;
     }

@@ -1,12 +1,14 @@
 // A simulated "ZEV-1" microcontroller on the programming cable, seen through the parallel
 // port's registers: its serial programming interface is clocked by the data-register writes
 // (reset on bit 4, MOSI on bit 5, SCK on bit 6) and answers on status bit 6 (MISO). It knows
-// programming enable, chip erase, and program memory writes and reads, and it can be told to
-// fall into step only after some attempts, to let a programmed cell flip, or never to finish
-// a write.
+// programming enable, chip erase, and program memory writes and reads. A write keeps the
+// memory busy for a time measured by the clock, as flash does: the cell reads the busy value
+// meanwhile and a write arriving then is lost. The target can be told to fall into step only
+// after some attempts, to let a programmed cell flip, or never to finish a write.
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -23,8 +25,9 @@ struct IspTargetOptions {
     // misses the first (answersOnAttempt - 1) clock pulses, and each extra pulse of the
     // programmer brings it one bit closer to step.
     unsigned answersOnAttempt = 1;
-    // Reads of a cell being written that still give the busy value before the written one.
-    unsigned busyReads = 2;
+    // How long the memory stays busy after each program memory write; such flash takes 0.2
+    // to 4 ms.
+    std::chrono::microseconds writeTime{50};
     bool neverFinishWrites = false;
     // A flash byte (image order) one bit of which flips when the next cell is written.
     std::optional<std::size_t> disturbedByte{};
@@ -49,6 +52,8 @@ class IspTarget : public platform::PortIo {
     unsigned clockPulses() const { return m_clockPulses; }
     unsigned resetPulses() const { return m_resetPulses; }
     unsigned chipErases() const { return m_chipErases; }
+    // Program memory writes that came while an earlier one was still going on.
+    unsigned lostWrites() const { return m_lostWrites; }
 
   private:
     void resetInterface();
@@ -57,7 +62,8 @@ class IspTarget : public platform::PortIo {
     // The byte shifted out during the next byte of the instruction being framed.
     std::uint8_t nextAnswer();
     void execute(const isp::Instruction& instruction);
-    std::uint8_t readCell(std::size_t index);
+    bool writing() const;
+    std::uint8_t readCell(std::size_t index) const;
     void writeCell(std::size_t index, std::uint8_t value);
 
     IspTargetOptions m_options;
@@ -74,13 +80,14 @@ class IspTarget : public platform::PortIo {
     std::uint8_t m_shiftOut = 0;
 
     std::optional<std::size_t> m_busyCell;
-    unsigned m_busyReadsLeft = 0;
+    std::chrono::steady_clock::time_point m_writeEnd{};
     bool m_disturbArmed = false;
 
     std::vector<isp::Instruction> m_instructions;
     unsigned m_clockPulses = 0;
     unsigned m_resetPulses = 0;
     unsigned m_chipErases = 0;
+    unsigned m_lostWrites = 0;
 };
 
 }  // namespace zev::sim

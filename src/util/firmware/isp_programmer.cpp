@@ -54,6 +54,7 @@ IspProgrammer::Attempt IspProgrammer::attempt(std::uint16_t base,
     for (int i = 0; i < kEnableAttempts && !m_host.aborted(); ++i) {
         if (send(kProgrammingEnable)[kEnableEchoByte] == kEnableEcho) {
             send(kChipErase);
+            m_host.setWithoutFirmware(true);
             m_host.pause(kAfterChipErase);
             send(kProgrammingEnable);
             outcome = programAndVerify(image);
@@ -139,6 +140,7 @@ Outcome IspProgrammer::programAndVerify(std::span<const std::uint8_t> image) {
         image, kHalfProgress,
         [this](auto word, bool high, auto value) { return readProgramByte(word, high) == value; });
     if (verified == Outcome::Installed) {
+        m_host.setWithoutFirmware(false);
         m_host.beep();
         m_host.showStatus(kSuccessStatus);
     }

@@ -57,6 +57,7 @@ Outcome SerialLoaderClient::program(std::span<const std::uint8_t> image,
         waitForLoader();
         writePages(image);
         verify(image);
+        m_host.setWithoutFirmware(false);
         command(Command::Quit);
         m_host.beep();
         m_host.showStatus(kSuccessStatus);
@@ -88,6 +89,7 @@ void SerialLoaderClient::writePages(std::span<const std::uint8_t> image) {
     m_host.setProgress(0);
     for (std::size_t page = 0; page < image.size(); page += loader::kPageSize) {
         setAddress(page);
+        m_host.setWithoutFirmware(true);
         command(Command::Erase);
         setAddress(page);
         for (std::size_t word = 0; word < kWordsPerPage; ++word) {

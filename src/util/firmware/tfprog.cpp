@@ -1,10 +1,10 @@
 #include "util/firmware/tfprog.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <exception>
 
 #include "ui_tfprog.h"
@@ -88,9 +88,37 @@ void TFprog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
 }
 
-void TFprog::closeEvent(QCloseEvent* event) {
+void TFprog::reject() {
+    if (m_installing && m_host->withoutFirmware()) {
+        askToStopWrite();
+        return;
+    }
+    stopAndClose();
+}
+
+void TFprog::stopAndClose() {
     m_host->raiseAbort();
-    QDialog::closeEvent(event);
+    QDialog::reject();
+}
+
+void TFprog::askToStopWrite() {
+    if (m_stopQuestion != nullptr) {
+        return;
+    }
+    m_stopQuestion =
+        new QMessageBox(QMessageBox::Warning, windowTitle(), fromUtf8(firmware::kStopWriteQuestion),
+                        QMessageBox::Yes | QMessageBox::No, this);
+    m_stopQuestion->setAttribute(Qt::WA_DeleteOnClose);
+    m_stopQuestion->button(QMessageBox::Yes)->setText(QStringLiteral("Sim"));
+    m_stopQuestion->button(QMessageBox::No)->setText(QStringLiteral("Não"));
+    m_stopQuestion->setDefaultButton(QMessageBox::No);
+    connect(m_stopQuestion, &QMessageBox::finished, this, [this, question = m_stopQuestion.data()] {
+        if (question->clickedButton() == question->button(QMessageBox::Yes)) {
+            stopAndClose();
+        }
+    });
+    // Not exec(): the write goes on while the user decides.
+    m_stopQuestion->open();
 }
 
 void TFprog::handleImageChosen() {
@@ -124,16 +152,15 @@ void TFprog::handleInstall() {
     setIdle(false);
     if (confirmed(kind == firmware::ImageKind::Zev1 ? firmware::kZev1Instructions
                                                     : firmware::kZevAInstructions)) {
-        const auto parallel = m_parallelPorts();
-        const auto serialPort = m_serialPorts();
         try {
-            firmware::installImage(
-                image,
-                {.parallel = *parallel, .serial = *serialPort, .serialDevice = m_serialDevice},
-                *m_host);
+            install(image);
         } catch (const std::exception& error) {
             QApplication::beep();
             QMessageBox::critical(this, windowTitle(), QString::fromUtf8(error.what()));
+        }
+        if (m_host->withoutFirmware()) {
+            QApplication::beep();
+            QMessageBox::warning(this, windowTitle(), fromUtf8(firmware::kWithoutFirmwareStatus));
         }
     }
     setIdle(true);
@@ -141,6 +168,23 @@ void TFprog::handleInstall() {
     if (m_host->aborted() && isVisible()) {
         close();
     }
+}
+
+// The ports live for this update only: they are released before anything else is shown.
+void TFprog::install(const std::filesystem::path& image) {
+    const auto parallel = m_parallelPorts();
+    const auto serialPort = m_serialPorts();
+    m_installing = true;
+    const auto ended = qScopeGuard([this] {
+        m_installing = false;
+        // A question about a write that has ended no longer applies.
+        if (m_stopQuestion != nullptr) {
+            m_stopQuestion->done(QMessageBox::No);
+        }
+    });
+    firmware::installImage(
+        image, {.parallel = *parallel, .serial = *serialPort, .serialDevice = m_serialDevice},
+        *m_host);
 }
 
 void TFprog::handleChooseFolder() {

@@ -1,17 +1,21 @@
 // The firmware-update window: lists the ".ZEF" images of a folder (the program's current
 // directory at first), asks the user to prepare the receiver the image is for, and installs
 // it through the parallel-port programmer or the serial loader, with a status line and a
-// progress bar. "Sair" and closing the window raise its abort flag, which stops an update
-// at its next step; a failed update closes the window.
+// progress bar. "Sair", Esc and closing the window raise its abort flag, which stops an
+// update at its next step; once the receiver's program is erased they ask first, the update
+// going on meanwhile. A failed update closes the window.
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 #include <functional>
 #include <memory>
 
 #include "platform/portio/port_io.h"
 #include "util/firmware/update.h"
 #include "util/serial/device_name.h"
+
+class QMessageBox;
 
 namespace Ui {
 class TFprog;
@@ -41,7 +45,10 @@ class TFprog : public QDialog {
     // Clears the abort flag, shows "Aguardando..." and an empty bar, takes the serial port
     // from the settings and lists the images again.
     void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
+
+  public slots:
+    // "Sair", Esc and the close button all end here.
+    void reject() override;
 
   private slots:
     void handleImageChosen();
@@ -54,6 +61,11 @@ class TFprog : public QDialog {
     void connectSignals();
     void setIdle(bool idle);
     bool confirmed(const firmware::Instructions& instructions);
+    // Asks whether to stop a write that would leave the receiver without firmware; the
+    // update goes on until the answer.
+    void askToStopWrite();
+    void stopAndClose();
+    void install(const std::filesystem::path& image);
 
     std::unique_ptr<Ui::TFprog> m_ui;
     std::unique_ptr<Host> m_host;
@@ -62,6 +74,8 @@ class TFprog : public QDialog {
     QString m_folder;
     int m_portNumber = 1;  // COM1 to COM4
     std::string m_serialDevice;
+    bool m_installing = false;
+    QPointer<QMessageBox> m_stopQuestion;
 };
 
 }  // namespace zev::util

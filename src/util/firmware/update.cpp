@@ -7,6 +7,7 @@
 namespace zev::firmware {
 
 Outcome installImage(const std::filesystem::path& image, UpdatePorts ports, UpdateHost& host) {
+    host.setWithoutFirmware(false);
     const ImageKind kind = imageKind(image);
     if (kind == ImageKind::None) {
         return Outcome::NotAnImage;
@@ -23,10 +24,14 @@ Outcome installImage(const std::filesystem::path& image, UpdatePorts ports, Upda
         host.showStatus(kInvalidImageStatus);
         return Outcome::InvalidImage;
     }
-    if (kind == ImageKind::Zev1) {
-        return IspProgrammer(ports.parallel, host).program(bytes);
+    const Outcome outcome =
+        kind == ImageKind::Zev1
+            ? IspProgrammer(ports.parallel, host).program(bytes)
+            : SerialLoaderClient(ports.serial, host).program(bytes, ports.serialDevice);
+    if (host.withoutFirmware()) {
+        host.showStatus(kWithoutFirmwareStatus);
     }
-    return SerialLoaderClient(ports.serial, host).program(bytes, ports.serialDevice);
+    return outcome;
 }
 
 Outcome reportUpdateFailure(UpdateHost& host) {

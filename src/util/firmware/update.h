@@ -28,6 +28,13 @@ inline constexpr std::string_view kProgrammingStatus = "Atualizando firmware..."
 inline constexpr std::string_view kVerifyingStatus = "Verificando atualização...";
 inline constexpr std::string_view kSuccessStatus = "Atualização feita com sucesso !";
 inline constexpr std::string_view kUpdateFailedMessage = "Erro na atualização !!!";
+// Asked before a running write is stopped, and shown when an update ended without its
+// firmware in place.
+inline constexpr std::string_view kStopWriteQuestion =
+    "O programa do receptor já foi apagado: se a atualização for interrompida, o receptor "
+    "ficará sem firmware até que ela seja repetida.\n\nInterromper a atualização?";
+inline constexpr std::string_view kWithoutFirmwareStatus =
+    "Atualização incompleta: o receptor está sem firmware até que a atualização seja repetida.";
 
 // What the user is asked to do before each path starts: a title and a text.
 struct Instructions {
@@ -51,7 +58,9 @@ struct UpdatePorts {
 };
 
 // Reads the image and runs its path. A refused image is reported (beep and status) before
-// any port is touched. Throws std::runtime_error when the file cannot be read.
+// any port is touched. An update that ended after the receiver's program was erased without
+// installing the new one says so in the status (kWithoutFirmwareStatus), and the host's
+// withoutFirmware() stays true. Throws std::runtime_error when the file cannot be read.
 Outcome installImage(const std::filesystem::path& image, UpdatePorts ports, UpdateHost& host);
 
 // A failed update: beep, the message kUpdateFailedMessage, the abort flag up.

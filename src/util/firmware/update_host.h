@@ -18,6 +18,11 @@ class UpdateHost {
     void raiseAbort() { m_aborted = true; }
     void clearAbort() { m_aborted = false; }
 
+    // From the erase of the receiver's program until the new one is verified: stopping then
+    // leaves the receiver without a working firmware.
+    bool withoutFirmware() const { return m_withoutFirmware; }
+    void setWithoutFirmware(bool without) { m_withoutFirmware = without; }
+
     virtual void beep() {}
     virtual void showStatus(std::string_view /*text*/) {}
     // 0 to 100.
@@ -33,6 +38,7 @@ class UpdateHost {
 
   private:
     bool m_aborted = false;
+    bool m_withoutFirmware = false;
     int m_percent = -1;
 };
 

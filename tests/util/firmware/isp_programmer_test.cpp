@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 
 #include "platform/portio/ppdev_port_io.h"
 #include "recording_host.h"
 #include "sim/isp/isp_target.h"
+#include "test_support.h"
 #include "util/firmware/firmware_image.h"
 #include "util/firmware/isp_programmer.h"
 
@@ -60,6 +63,7 @@ TEST(IspProgrammer, ProgramsAndVerifiesAnImage) {
     EXPECT_TRUE(host.progressRanToFull());
     EXPECT_TRUE(host.messages.empty());
     EXPECT_FALSE(host.aborted());
+    EXPECT_FALSE(host.withoutFirmware());
 }
 
 // An erased image writes nothing and verifies against the erased memory. Each failed enable
@@ -89,6 +93,29 @@ TEST(IspProgrammer, EnableAttemptsAddOneClockPulseEach) {
     }
 }
 
+// Such flash stays busy for up to 4 ms after each write, and a write sent meanwhile is lost:
+// every byte is waited for, the poll outlasting the write, and the 0x7F bytes get their pause.
+TEST(IspProgrammer, WaitsForWritesThatTakeMilliseconds) {
+    IspTarget target({.writeTime = 4ms});
+    RecordingHost host;
+    const Bytes code = firmware();
+    Bytes image = kErasedImage;
+    for (std::size_t i = 0; i < image.size(); i += 193) {
+        image[i] = code[i];
+    }
+    image[1001] = 0x7F;  // the unpollable value, the next byte written right after its pause
+    image[1002] = 0x7F;
+    image[1003] = 0x15;
+    const auto written = static_cast<std::size_t>(
+        std::count_if(image.begin(), image.end(), [](std::uint8_t b) { return b != kErasedByte; }));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(IspProgrammer(target, host).program(image), Outcome::Installed);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, written * 4ms);
+    EXPECT_EQ(target.flash(), image);
+    EXPECT_EQ(target.lostWrites(), 0u);
+    EXPECT_TRUE(host.messages.empty());
+}
+
 TEST(IspProgrammer, FindsTheTargetOnLpt2) {
     IspTarget target({.base = platform::kLpt2Base});
     RecordingHost host;
@@ -99,7 +126,8 @@ TEST(IspProgrammer, FindsTheTargetOnLpt2) {
 }
 
 // A cell that flips after it read back right is caught by the verify; a write that never
-// ends is caught by the bounded read-back. Both stop the update and raise the abort flag.
+// ends is caught by the bounded read-back. Both stop the update and raise the abort flag, and
+// leave the receiver without firmware.
 TEST(IspProgrammer, FailuresStopTheUpdateWithItsMessage) {
     struct Case {
         const char* name;
@@ -118,6 +146,7 @@ TEST(IspProgrammer, FailuresStopTheUpdateWithItsMessage) {
         EXPECT_EQ(host.messages, std::vector<std::string>{"Erro na atualização !!!"});
         EXPECT_EQ(host.statuses.back(), c.lastStatus);
         EXPECT_TRUE(host.aborted());
+        EXPECT_TRUE(host.withoutFirmware());
     }
 }
 
@@ -133,15 +162,20 @@ TEST(IspProgrammer, SairStopsProgrammingAfterTheCurrentWord) {
     EXPECT_EQ(IspProgrammer(target, host).program(firmware()), Outcome::Aborted);
     EXPECT_EQ(instructionsWithCode(target, 0x48), 10u);
     EXPECT_TRUE(host.messages.empty());
+    EXPECT_TRUE(host.withoutFirmware());
 }
 
-TEST(IspProgrammer, MissingParallelDeviceMeansNoTarget) {
-    platform::PpdevPortIo ports({{platform::kLpt1Base, "/nonexistent/parport0"},
+// Each port says why it could not be reached, not only the last one tried.
+TEST(IspProgrammer, UnreachableParallelPortsMeanNoTargetEachWithItsReason) {
+    const auto notADevice = zev::test::scratchDir() / "parport0";
+    zev::test::writeText(notADevice, "");
+    platform::PpdevPortIo ports({{platform::kLpt1Base, notADevice.string()},
                                  {platform::kLpt2Base, "/nonexistent/parport1"}});
     RecordingHost host;
     EXPECT_EQ(IspProgrammer(ports, host).program(firmware()), Outcome::NoTarget);
     EXPECT_EQ(host.statuses.back(), "Erro na conecção !!!");
-    EXPECT_NE(ports.errorText().find("/nonexistent/parport1"), std::string::npos);
+    EXPECT_EQ(ports.errorText(), notADevice.string() + ": " + std::strerror(ENOTTY) +
+                                     "; /nonexistent/parport1: " + std::strerror(ENOENT));
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
-// An update host that records what the update reports and waits for no pause, with a hook for
-// what the user does while events are handled.
+// An update host that records what the update reports and sleeps through its pauses (the
+// simulated target's writes take time), with a hook for what the user does while events are
+// handled.
 #pragma once
 
 #include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "util/firmware/update_host.h"
@@ -22,7 +24,10 @@ class RecordingHost : public UpdateHost {
             onEvents();
         }
     }
-    void pause(std::chrono::milliseconds duration) override { pauses.push_back(duration); }
+    void pause(std::chrono::milliseconds duration) override {
+        pauses.push_back(duration);
+        std::this_thread::sleep_for(duration);
+    }
 
     // Progress never went back and ended full.
     bool progressRanToFull() const {

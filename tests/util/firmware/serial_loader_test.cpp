@@ -141,7 +141,11 @@ TEST_F(SerialLoaderTest, WrongReplyOrVerifyDifferenceFailsTheUpdate) {
         start(c.options);
         EXPECT_EQ(install(imageFile(loader::kMemorySize)), Outcome::UpdateFailed);
         EXPECT_EQ(host.messages, std::vector<std::string>{"Erro na atualização !!!"});
-        EXPECT_EQ(host.statuses.back(), c.lastStatus);
+        // Both came after the first erase: the receiver is left without firmware.
+        ASSERT_GE(host.statuses.size(), 2u);
+        EXPECT_EQ(host.statuses.end()[-2], c.lastStatus);
+        EXPECT_EQ(host.statuses.back(), kWithoutFirmwareStatus);
+        EXPECT_TRUE(host.withoutFirmware());
         EXPECT_TRUE(host.aborted());
         EXPECT_FALSE(port->isOpen());
     }

@@ -1,6 +1,6 @@
 // The firmware-update window: its image list, the confirmation asked by the image's first
-// character, an update run through the simulated programming target, and the abort flag
-// raised by "Sair" and by a failed update.
+// character, an update run through the simulated programming target, the abort flag raised by
+// "Sair", Esc and a failed update, and the question before a write is stopped.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -12,7 +12,10 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest/QTest>
+#include <chrono>
 #include <functional>
+#include <thread>
+#include <utility>
 
 #include "../shell/store.h"
 #include "sim/isp/isp_target.h"
@@ -23,12 +26,20 @@
 namespace zev::util {
 namespace {
 
+using namespace std::chrono_literals;
 using Bytes = std::vector<std::uint8_t>;
 
-// Lends the test's target to the window for one update.
+using Clock = std::chrono::steady_clock;
+
+// Lends the test's target to the window for one update, and tells when the window let go of
+// the port.
 class LentTarget : public platform::PortIo {
   public:
-    explicit LentTarget(sim::IspTarget& target) : m_target(target) {}
+    LentTarget(sim::IspTarget& target, Clock::time_point& releasedAt)
+        : m_target(target), m_releasedAt(releasedAt) {}
+    ~LentTarget() override { m_releasedAt = Clock::now(); }
+    LentTarget(const LentTarget&) = delete;
+    LentTarget& operator=(const LentTarget&) = delete;
     void PortOut(std::uint16_t address, std::uint8_t value) override {
         m_target.PortOut(address, value);
     }
@@ -36,6 +47,34 @@ class LentTarget : public platform::PortIo {
 
   private:
     sim::IspTarget& m_target;
+    Clock::time_point& m_releasedAt;
+};
+
+// A serial line on which no loader ever announces itself: a ZEV-A still switched off. It
+// tells when it was closed.
+class SilentLine : public serial::SerialPort {
+  public:
+    explicit SilentLine(Clock::time_point& closedAt) : m_closedAt(closedAt) {}
+    bool open(const serial::PortSettings& /*settings*/) override { return m_open = true; }
+    void close() override {
+        if (std::exchange(m_open, false)) {
+            m_closedAt = Clock::now();
+        }
+    }
+    bool isOpen() const override { return m_open; }
+    std::string errorText() const override { return {}; }
+    bool writeByte(std::uint8_t /*byte*/) override { return true; }
+    std::optional<std::uint8_t> readByte() override { return std::nullopt; }
+    void waitForInput(std::chrono::milliseconds timeout) override {
+        std::this_thread::sleep_for(timeout);
+    }
+    void purge() override {}
+    void setFlowControl(serial::FlowControl /*flow*/) override {}
+    serial::FlowControl flowControl() const override { return serial::FlowControl::None; }
+
+  private:
+    Clock::time_point& m_closedAt;
+    bool m_open = false;
 };
 
 // Acts on the next modal message box once it is shown; stops waiting when `scope` goes.
@@ -102,11 +141,13 @@ class TFprogTest : public ::testing::Test {
     QObject scope;
     sim::IspTarget target;
     int updates = 0;
+    Clock::time_point releasedAt{};
+    TFprog::SerialPorts serialLine = serial::makeSystemPort;
     TFprog window{[this] {
                       ++updates;
-                      return std::make_unique<LentTarget>(target);
+                      return std::make_unique<LentTarget>(target, releasedAt);
                   },
-                  serial::makeSystemPort};
+                  [this] { return serialLine(); }};
 };
 
 TEST_F(TFprogTest, ListsTheFoldersImagesAndWaitsForAChoice) {
@@ -186,29 +227,102 @@ TEST_F(TFprogTest, InstallsAZev1ImageThroughTheCable) {
 TEST_F(TFprogTest, FailedUpdateShowsItsMessageAndClosesTheWindow) {
     target = sim::IspTarget({.disturbedByte = 100});
     writeImage("1FIRM.ZEF", Bytes(8192, 0x3C));
-    QString message;
+    QStringList messages;
+    const auto collect = [&](QMessageBox* box) {
+        messages << box->text();
+        box->accept();
+    };
     whenMessageShows(scope, [&](QMessageBox* confirmation) {
         confirmation->button(QMessageBox::Ok)->click();
         whenMessageShows(scope, [&](QMessageBox* failure) {
-            message = failure->text();
-            failure->accept();
+            collect(failure);
+            whenMessageShows(scope, collect);
         });
     });
     install("1FIRM.ZEF");
-    EXPECT_EQ(message, "Erro na atualização !!!");
+    // The verify failed after the erase: the receiver is left without firmware.
+    EXPECT_EQ(messages, (QStringList{"Erro na atualização !!!",
+                                     "Atualização incompleta: o receptor está sem firmware até "
+                                     "que a atualização seja repetida."}));
     EXPECT_FALSE(window.isVisible());
 }
 
-TEST_F(TFprogTest, SairStopsARunningUpdate) {
-    writeImage("1FIRM.ZEF", Bytes(8192, 0x7F));  // every byte waits 11 ms: a long update
+// Before the receiver's program is erased there is nothing to lose: Esc is "Sair" at once.
+// Here the ZEV-A path waits for a loader that never announces itself.
+TEST_F(TFprogTest, EscStopsTheUpdateAndClosesThePort) {
+    Clock::time_point closedAt{};
+    serialLine = [&closedAt] { return std::make_unique<SilentLine>(closedAt); };
+    writeImage("2FIRM.ZEF", Bytes(1000, 0x3C));
+    Clock::time_point escAt{};
     whenMessageShows(scope, [&](QMessageBox* box) {
         box->button(QMessageBox::Ok)->click();
-        QTimer::singleShot(100, [&] { button("Sair")->click(); });
+        QTimer::singleShot(200, [&] {
+            escAt = Clock::now();
+            QTest::keyClick(&window, Qt::Key_Escape);
+        });
+        // A window that ignored the Esc would wait for the loader for ever.
+        QTimer::singleShot(3000, &scope, [&] { window.close(); });
+    });
+    install("2FIRM.ZEF");
+    ASSERT_NE(escAt, Clock::time_point{});
+    EXPECT_FALSE(window.isVisible());
+    ASSERT_NE(closedAt, Clock::time_point{});
+    EXPECT_LT(closedAt - escAt, 1s);
+    EXPECT_EQ(status(), "Ligue agora o ZEV-A");
+}
+
+// Once the program is erased, Esc and "Sair" ask first while the write goes on: "Não" lets it
+// go on, "Sim" stops it within a second, releases the port and says that the receiver has no
+// firmware.
+TEST_F(TFprogTest, StoppingAWriteAsksFirstAndSaysTheReceiverHasNoFirmware) {
+    target = sim::IspTarget({.writeTime = 4ms});  // 8192 writes: half a minute if left alone
+    writeImage("1FIRM.ZEF", Bytes(8192, 0x3C));
+    const QString question =
+        QString::fromUtf8(firmware::kStopWriteQuestion.data(), firmware::kStopWriteQuestion.size());
+    const QString withoutFirmware = QString::fromUtf8(firmware::kWithoutFirmwareStatus.data(),
+                                                      firmware::kWithoutFirmwareStatus.size());
+    QStringList asked;
+    std::size_t instructionsWhenKept = 0;
+    std::size_t instructionsWhenAskedAgain = 0;
+    Clock::time_point stoppedAt{};
+    QString warning;
+    const auto answer = [&](QMessageBox* box, const QString& text) {
+        asked << box->text();
+        for (QAbstractButton* b : box->buttons()) {
+            if (b->text() == text) {
+                b->click();
+                return;
+            }
+        }
+        ADD_FAILURE() << "no answer " << text.toStdString();
+    };
+    whenMessageShows(scope, [&](QMessageBox* confirmation) {
+        confirmation->button(QMessageBox::Ok)->click();
+        QTimer::singleShot(300, [&] { QTest::keyClick(&window, Qt::Key_Escape); });
+        whenMessageShows(scope, [&](QMessageBox* first) {
+            answer(first, "Não");
+            instructionsWhenKept = target.instructions().size();
+            QTimer::singleShot(500, [&] { button("Sair")->click(); });
+            whenMessageShows(scope, [&](QMessageBox* second) {
+                instructionsWhenAskedAgain = target.instructions().size();
+                stoppedAt = Clock::now();
+                answer(second, "Sim");
+                whenMessageShows(scope, [&](QMessageBox* report) {
+                    warning = report->text();
+                    report->accept();
+                });
+            });
+        });
     });
     install("1FIRM.ZEF");
+    EXPECT_EQ(asked, (QStringList{question, question}));
+    EXPECT_GT(instructionsWhenAskedAgain, instructionsWhenKept + 50);  // the writes went on
     EXPECT_FALSE(window.isVisible());
-    EXPECT_NE(target.flash(), Bytes(8192, 0x7F));
-    EXPECT_NE(status(), "Atualização feita com sucesso !");
+    ASSERT_NE(stoppedAt, Clock::time_point{});
+    EXPECT_LT(releasedAt - stoppedAt, 1s);
+    EXPECT_EQ(warning, withoutFirmware);
+    EXPECT_EQ(status(), withoutFirmware);
+    EXPECT_EQ(target.lostWrites(), 0u);
 }
 
 TEST_F(TFprogTest, SerialDeviceComesFromTheSettingsWhenShown) {
