@@ -56,12 +56,12 @@ class ConsoleReporter final : public link::LinkReporter {
 // Which fields the receiver's firmware lets the window edit.
 enum class Availability { Always, FeatureGroups, Differential };
 
-// The state of one `set`: the fields and the durations in seconds, converted to epochs of the
-// final interval at the end (as the window converts them when it applies).
+// The state of one `set`: the fields and the durations given, in seconds, converted to epochs
+// of the final interval at the end (as the window converts them when it applies).
 struct Edit {
     Fields fields;
-    std::uint32_t shortPressSeconds = 0;
-    std::uint32_t longPressSeconds = 0;
+    std::optional<std::uint32_t> shortPressSeconds{};
+    std::optional<std::uint32_t> longPressSeconds{};
 };
 
 struct Key {
@@ -174,7 +174,8 @@ Key text(std::string_view name, Availability availability, std::string Fields::*
             }};
 }
 
-Key duration(std::string_view name, std::uint16_t Fields::*epochs, std::uint32_t Edit::*seconds) {
+Key duration(std::string_view name, std::uint16_t Fields::*epochs,
+             std::optional<std::uint32_t> Edit::*seconds) {
     return {name, Availability::Always,
             [epochs](const Fields& f) {
                 const auto d = params::shownDuration(f.*epochs, f.interval);
@@ -353,15 +354,12 @@ std::string ruleBroken(std::string_view name, const Fields& f) {
 }
 
 // Applies `assignments` ("key=value") to `fields` read from a receiver of `version`; throws
-// ParamsError naming the first refused one.
+// ParamsError naming the first refused one. Fields not named keep what was read, the
+// consequences the window draws aside (durations keep their length when the interval changes).
 Fields edited(const Fields& read, std::uint8_t version,
               const std::vector<std::string>& assignments) {
     const params::VersionRules rules = params::versionRules(version);
     Edit e{.fields = read};
-    params::applyVersionRules(e.fields, version);
-    e.shortPressSeconds =
-        params::shownDuration(read.shortPressEpochs, read.interval).totalSeconds();
-    e.longPressSeconds = params::shownDuration(read.longPressEpochs, read.interval).totalSeconds();
     const auto table = keys();
     for (const std::string& assignment : assignments) {
         const auto equals = assignment.find('=');
@@ -386,7 +384,10 @@ Fields edited(const Fields& read, std::uint8_t version,
         if (const std::string refused = key->set(e, value); !refused.empty()) {
             throw ParamsError(fmt::format("{}={}: {}", name, value, refused));
         }
-        if (const std::string broken = ruleBroken(name, e.fields); !broken.empty()) {
+        // The rules see the fields as the window shows them for this firmware.
+        Fields shown = e.fields;
+        params::applyVersionRules(shown, version);
+        if (const std::string broken = ruleBroken(name, shown); !broken.empty()) {
             throw ParamsError(fmt::format("{}: {}", name, broken));
         }
         // Consequences the window draws at once.
@@ -400,8 +401,12 @@ Fields edited(const Fields& read, std::uint8_t version,
             e.fields.generateRtcm = false;
         }
     }
-    e.fields.shortPressEpochs = params::epochsFor(e.shortPressSeconds, e.fields.interval);
-    e.fields.longPressEpochs = params::epochsFor(e.longPressSeconds, e.fields.interval);
+    const auto epochs = [&](const std::optional<std::uint32_t>& seconds, std::uint16_t held) {
+        return seconds ? params::epochsFor(*seconds, e.fields.interval)
+                       : params::epochsAtInterval(held, read.interval, e.fields.interval);
+    };
+    e.fields.shortPressEpochs = epochs(e.shortPressSeconds, read.shortPressEpochs);
+    e.fields.longPressEpochs = epochs(e.longPressSeconds, read.longPressEpochs);
     return e.fields;
 }
 

@@ -10,6 +10,7 @@
 #include "format/parameter_layout.h"
 #include "sim/receiver/running_receiver.h"
 #include "test_support.h"
+#include "util/parameters/odd_parameter_records.h"
 
 namespace {
 
@@ -22,9 +23,13 @@ zev::cli::test::CommandRun runParams(std::vector<std::string> args) {
 
 class ParamsTest : public ::testing::Test {
   protected:
-    void start(std::uint8_t version) {
+    // A receiver of `version` holding `record`, or its own record when none is given.
+    void start(std::uint8_t version, const std::optional<zev::sim::ParameterRecord>& record = {}) {
         zev::test::ensureQtApplication();
         recordFile = zev::test::scratchDir() / "record.bin";
+        if (record) {
+            zev::test::writeBytes(recordFile, Bytes(record->begin(), record->end()));
+        }
         receiver = std::make_unique<zev::test::RunningReceiver>(
             zev::test::unpacedReceiver({.firmwareVersion = version, .parameterFile = recordFile}));
     }
@@ -92,6 +97,26 @@ TEST_F(ParamsTest, SetWritesTheNamedFieldsWithTheWindowsRules) {
     EXPECT_EQ(saved[layout::kGenerateRtcm], 0);
     EXPECT_EQ(saved[layout::kCommandAreaLength], 39);
     EXPECT_EQ(le::rawText(saved, layout::kCommands + 4, 8), "UGPS-R00");
+}
+
+TEST_F(ParamsTest, SetChangesOnlyTheKeysGiven) {
+    // From version 200 on too, where the window would show a "ZEV-A" antenna and a "Marco".
+    for (const int version : {120, 150, 210}) {
+        for (const auto& [name, record] : zev::test::oddParameterRecords()) {
+            SCOPED_TRACE(name + " at version " + std::to_string(version));
+            start(static_cast<std::uint8_t>(version), record);
+            const auto run = runParams({"set", "--port", device(), "project=Obra"});
+            ASSERT_EQ(run.status, 0) << run.err;
+            receiver->stop();
+            zev::sim::ParameterRecord saved{};
+            const Bytes bytes = zev::test::readBytes(recordFile);
+            ASSERT_EQ(bytes.size(), saved.size());
+            std::copy(bytes.begin(), bytes.end(), saved.begin());
+            zev::sim::ParameterRecord expected = record;
+            le::putText(expected, layout::kProject, layout::kProjectWidth, "Obra", ' ');
+            EXPECT_EQ(zev::test::differingOffsets(saved, expected), std::vector<std::size_t>{});
+        }
+    }
 }
 
 TEST_F(ParamsTest, RefusedValuesWriteNothing) {

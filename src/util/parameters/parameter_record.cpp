@@ -1,6 +1,7 @@
 #include "util/parameters/parameter_record.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cmath>
 #include <numbers>
@@ -54,6 +55,37 @@ PointKind pointKind(std::uint8_t flags, unsigned shift) {
     }
 }
 
+// Whether a field holds another value than the record; doubles by their bits, so that a NaN
+// read is the same NaN written.
+template <typename T>
+bool differs(const T& value, const T& held) {
+    return value != held;
+}
+bool differs(double value, double held) {
+    return std::bit_cast<std::uint64_t>(value) != std::bit_cast<std::uint64_t>(held);
+}
+
+void putValue(MutableRecordBytes record, std::size_t offset, std::uint8_t value) {
+    le::putU8(record, offset, value);
+}
+void putValue(MutableRecordBytes record, std::size_t offset, std::uint16_t value) {
+    le::putU16(record, offset, value);
+}
+void putValue(MutableRecordBytes record, std::size_t offset, double value) {
+    le::putF64(record, offset, value);
+}
+
+// The averaging time as the utility wrote it: the flags written over its bytes 189 and 190
+// taken as the zeros a whole number of minutes has there.
+double averagingMinutes(RecordBytes record) {
+    std::array<std::uint8_t, sizeof(double)> bytes{};
+    std::copy_n(record.begin() + layout::kAveragingTime, bytes.size(), bytes.begin());
+    for (const std::size_t flagOffset : {layout::kGenerateRtcm, layout::kBaseAutomatic}) {
+        bytes[flagOffset - layout::kAveragingTime] = 0;
+    }
+    return le::f64(bytes, 0);
+}
+
 std::uint8_t featureFlags(const Fields& f) {
     const auto kindBits = [](PointKind kind, unsigned shift) {
         return static_cast<std::uint8_t>(static_cast<std::uint8_t>(kind) << shift);
@@ -97,6 +129,10 @@ std::uint8_t intervalForChoice(std::optional<std::size_t> index) {
 std::uint16_t epochsFor(std::uint32_t seconds, std::uint8_t interval) {
     const std::uint32_t epochs = seconds / std::max<std::uint8_t>(interval, 1);
     return static_cast<std::uint16_t>(std::clamp<std::uint32_t>(epochs, 1, kMaximumEpochs));
+}
+
+std::uint16_t epochsAtInterval(std::uint16_t epochs, std::uint8_t from, std::uint8_t to) {
+    return from == to ? epochs : epochsFor(std::uint32_t{epochs} * from, to);
 }
 
 Duration shownDuration(std::uint16_t epochs, std::uint8_t interval) {
@@ -183,52 +219,84 @@ Fields readFields(RecordBytes r) {
     f.baseLatitude = le::f64(r, layout::kBaseLatitude);
     f.baseLongitude = le::f64(r, layout::kBaseLongitude);
     f.baseAltitude = le::f64(r, layout::kBaseAltitude);
-    f.averagingMinutes = le::f64(r, layout::kAveragingTime);
+    f.averagingMinutes = averagingMinutes(r);
     f.generateRtcm = flag(r, layout::kGenerateRtcm);
     f.baseAutomatic = flag(r, layout::kBaseAutomatic);
     return f;
 }
 
 void writeFields(const Fields& f, MutableRecordBytes r) {
+    const Fields held = readFields(r);
+    const auto changed = [&](auto member) { return differs(f.*member, held.*member); };
     for (const auto& range : layout::kClearedRanges) {
         std::fill_n(r.begin() + static_cast<std::ptrdiff_t>(range.offset), range.count, 0);
     }
-    le::putText(r, layout::kSerialNumber, layout::kSerialNumberWidth, f.serialNumber, ' ');
-    le::putU8(r, layout::kInterval, f.interval);
-    le::putText(r, layout::kAntennaType, layout::kAntennaTypeWidth, f.antennaType);
-    le::putU16(r, layout::kAntennaHeight, f.antennaHeight);
-    le::putU8(r, layout::kHeightMeasurement, f.heightMeasurement);
-    le::putU8(r, layout::kRecordingType, f.recordingType);
-    le::putU8(r, layout::kRecordingMode, f.recordingMode);
-    putFlag(r, layout::kDateInNames, f.dateInNames);
-    le::putText(r, layout::kFileId, layout::kFileIdWidth, f.fileId, ' ');
-    le::putText(r, layout::kProject, layout::kProjectWidth, f.project, ' ');
-    le::putText(r, layout::kOperator, layout::kOperatorWidth, f.operatorName, ' ');
-    le::putU8(r, layout::kElevationCutoff, static_cast<std::uint8_t>(f.elevationCutoff + 1));
-    le::putU8(r, layout::kMinimumSatellites, static_cast<std::uint8_t>(f.minimumSatellites));
-    le::putU16(r, layout::kMaximumPdop, static_cast<std::uint16_t>(f.maximumPdop * kPdopScale));
-    le::putU16(r, layout::kShortPressEpochs, f.shortPressEpochs);
-    le::putU16(r, layout::kLongPressEpochs, f.longPressEpochs);
-    le::putText(r, layout::kShortPressPrefix, layout::kPrefixWidth, f.shortPressPrefix);
-    le::putText(r, layout::kLongPressPrefix, layout::kPrefixWidth, f.longPressPrefix);
-    le::putText(r, layout::kLinePrefix, layout::kPrefixWidth, f.linePrefix);
-    le::putText(r, layout::kAreaPrefix, layout::kPrefixWidth, f.areaPrefix);
-    putFlag(r, layout::kRecordingSound, f.recordingSound);
-    putFlag(r, layout::kGeneralSound, f.generalSound);
-    le::putU8(r, layout::kFeatureFlags, featureFlags(f));
-    le::putU8(r, layout::kAlarm, f.alarm);
-    putFlag(r, layout::kAutomaticCollection, f.automaticCollection);
-    putFlag(r, layout::kResetCounters, f.resetCounters);
-    le::putU8(r, layout::kCorrectionSpeed, f.correctionSpeed);
-    le::putU8(r, layout::kCorrectionRate, f.correctionRate);
-    le::putU16(r, layout::kBaseStationId, f.baseStationId);
-    le::putF64(r, layout::kBaseLatitude, f.baseLatitude);
-    le::putF64(r, layout::kBaseLongitude, f.baseLongitude);
-    le::putF64(r, layout::kBaseAltitude, f.baseAltitude);
-    // The double first: the two flags take its bytes 189 and 190.
-    le::putF64(r, layout::kAveragingTime, f.averagingMinutes);
-    putFlag(r, layout::kGenerateRtcm, f.generateRtcm);
-    putFlag(r, layout::kBaseAutomatic, f.baseAutomatic);
+    const auto putNumber = [&](auto member, std::size_t offset) {
+        if (changed(member)) {
+            putValue(r, offset, f.*member);
+        }
+    };
+    const auto putText = [&](std::string Fields::*member, std::size_t offset, std::size_t width,
+                             char pad) {
+        if (changed(member)) {
+            le::putText(r, offset, width, f.*member, pad);
+        }
+    };
+    const auto putOnOff = [&](bool Fields::*member, std::size_t offset) {
+        if (changed(member)) {
+            putFlag(r, offset, f.*member);
+        }
+    };
+    putText(&Fields::serialNumber, layout::kSerialNumber, layout::kSerialNumberWidth, ' ');
+    putNumber(&Fields::interval, layout::kInterval);
+    putText(&Fields::antennaType, layout::kAntennaType, layout::kAntennaTypeWidth, '\0');
+    putNumber(&Fields::antennaHeight, layout::kAntennaHeight);
+    putNumber(&Fields::heightMeasurement, layout::kHeightMeasurement);
+    putNumber(&Fields::recordingType, layout::kRecordingType);
+    putNumber(&Fields::recordingMode, layout::kRecordingMode);
+    putOnOff(&Fields::dateInNames, layout::kDateInNames);
+    putText(&Fields::fileId, layout::kFileId, layout::kFileIdWidth, ' ');
+    putText(&Fields::project, layout::kProject, layout::kProjectWidth, ' ');
+    putText(&Fields::operatorName, layout::kOperator, layout::kOperatorWidth, ' ');
+    if (changed(&Fields::elevationCutoff)) {
+        le::putU8(r, layout::kElevationCutoff, static_cast<std::uint8_t>(f.elevationCutoff + 1));
+    }
+    if (changed(&Fields::minimumSatellites)) {
+        le::putU8(r, layout::kMinimumSatellites, static_cast<std::uint8_t>(f.minimumSatellites));
+    }
+    if (changed(&Fields::maximumPdop)) {
+        le::putU16(r, layout::kMaximumPdop, static_cast<std::uint16_t>(f.maximumPdop * kPdopScale));
+    }
+    putNumber(&Fields::shortPressEpochs, layout::kShortPressEpochs);
+    putNumber(&Fields::longPressEpochs, layout::kLongPressEpochs);
+    putText(&Fields::shortPressPrefix, layout::kShortPressPrefix, layout::kPrefixWidth, '\0');
+    putText(&Fields::longPressPrefix, layout::kLongPressPrefix, layout::kPrefixWidth, '\0');
+    putText(&Fields::linePrefix, layout::kLinePrefix, layout::kPrefixWidth, '\0');
+    putText(&Fields::areaPrefix, layout::kAreaPrefix, layout::kPrefixWidth, '\0');
+    putOnOff(&Fields::recordingSound, layout::kRecordingSound);
+    putOnOff(&Fields::generalSound, layout::kGeneralSound);
+    // One byte for four settings: composed whole once any of them changed.
+    if (changed(&Fields::shortPressKind) || changed(&Fields::longPressKind) ||
+        changed(&Fields::collectLines) || changed(&Fields::collectAreas)) {
+        le::putU8(r, layout::kFeatureFlags, featureFlags(f));
+    }
+    putNumber(&Fields::alarm, layout::kAlarm);
+    putOnOff(&Fields::automaticCollection, layout::kAutomaticCollection);
+    putOnOff(&Fields::resetCounters, layout::kResetCounters);
+    putNumber(&Fields::correctionSpeed, layout::kCorrectionSpeed);
+    putNumber(&Fields::correctionRate, layout::kCorrectionRate);
+    putNumber(&Fields::baseStationId, layout::kBaseStationId);
+    putNumber(&Fields::baseLatitude, layout::kBaseLatitude);
+    putNumber(&Fields::baseLongitude, layout::kBaseLongitude);
+    putNumber(&Fields::baseAltitude, layout::kBaseAltitude);
+    // The double first: the two flags take its bytes 189 and 190, so they follow a new double.
+    if (changed(&Fields::averagingMinutes)) {
+        le::putF64(r, layout::kAveragingTime, f.averagingMinutes);
+        putFlag(r, layout::kGenerateRtcm, f.generateRtcm);
+        putFlag(r, layout::kBaseAutomatic, f.baseAutomatic);
+    }
+    putOnOff(&Fields::generateRtcm, layout::kGenerateRtcm);
+    putOnOff(&Fields::baseAutomatic, layout::kBaseAutomatic);
 
     const auto commands = engineCommands(f);
     std::fill(r.begin() + layout::kCommandAreaLength, r.begin() + layout::kCommandsEnd, 0);

@@ -1,5 +1,6 @@
 // The receiver's parameter record as typed fields: read from the 528 bytes, written back into
-// the same bytes in place (what the fields do not cover stays as it came), with the rules that
+// the same bytes in place (what the fields do not cover, and every field left as read, stays
+// as it came), with the rules that
 // the parameters window and `zev params` share: recording intervals, durations kept as epochs
 // of the interval, display rules by firmware version and the engine command area composed
 // from the differential settings.
@@ -46,6 +47,9 @@ struct Duration {
 inline constexpr std::uint16_t kMaximumEpochs = 65535;
 // Epochs for `seconds` at `interval` seconds: integer division, 0 becomes 1, at most 65 535.
 std::uint16_t epochsFor(std::uint32_t seconds, std::uint8_t interval);
+// `epochs` counted at `from` seconds as epochs of `to` seconds, keeping their length; the same
+// epochs when the interval stays.
+std::uint16_t epochsAtInterval(std::uint16_t epochs, std::uint8_t from, std::uint8_t to);
 // `epochs` x `interval` as hours, minutes, seconds; 99:00:00 once the hours reach 100.
 Duration shownDuration(std::uint16_t epochs, std::uint8_t interval);
 // "hhmmss", as the duration fields hold it.
@@ -94,6 +98,7 @@ struct Fields {
     double baseLatitude = 0;   // micro-degrees, south negative
     double baseLongitude = 0;  // micro-degrees, west negative
     double baseAltitude = 0;   // mm
+    // As written before the two flags took its bytes 189 and 190 (read with zeros there).
     double averagingMinutes = 15;
     bool generateRtcm = true;
     bool baseAutomatic = true;
@@ -102,8 +107,10 @@ struct Fields {
 };
 
 Fields readFields(RecordBytes record);
-// Writes every field into `record`, clears the bytes the utility clears and composes the
-// engine command area; other bytes are left as they are.
+// Writes into `record` each field that differs from what `record` holds, clears the bytes the
+// utility clears and composes the engine command area; other bytes are left as they are, so
+// a field kept as read goes back byte for byte even when no entry could have produced it (a
+// flag of 2, a PDOP in tenths, a text padded with zeros).
 void writeFields(const Fields& fields, MutableRecordBytes record);
 // The engine command records that follow offset 200 for these settings.
 std::vector<std::uint8_t> engineCommands(const Fields& fields);

@@ -1,11 +1,13 @@
 #include "util/parameters/parameters_window.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QRegularExpression>
 #include <cmath>
+#include <optional>
 
 #include "ui_parameters_window.h"
 #include "util/serial/device_name.h"
@@ -54,6 +56,26 @@ double digitsIn(const QLineEdit* field) {
 
 bool isAlphanumeric(QChar c) {
     return c.unicode() < 128 && c.isLetterOrNumber();
+}
+
+// `epochs` of `interval` seconds as the duration fields show them.
+QString durationText(std::uint16_t epochs, std::uint8_t interval) {
+    return fromRecord(params::durationDigits(params::shownDuration(epochs, interval)));
+}
+
+// What an entry holds, to compare with what it held when the record was displayed; nothing
+// for a widget that holds no field.
+std::optional<QString> entryState(const QWidget* widget) {
+    if (const auto* line = qobject_cast<const QLineEdit*>(widget)) {
+        return line->text();
+    }
+    if (const auto* choice = qobject_cast<const QComboBox*>(widget)) {
+        return QString::number(choice->currentIndex()) + QLatin1Char(' ') + choice->currentText();
+    }
+    if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
+        return QString::number(static_cast<int>(button->isChecked()));
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -253,6 +275,29 @@ void TFParametros::display(const params::Fields& read) {
     displayDifferential(fields);
     displayIdentification(fields);
     applyVersionDisplay();
+    rememberDisplayed();
+}
+
+void TFParametros::rememberDisplayed() {
+    m_displayedEntries.clear();
+    for (const QWidget* widget : m_ui->abAbas->findChildren<QWidget*>()) {
+        if (const auto state = entryState(widget)) {
+            m_displayedEntries.insert(widget, *state);
+        }
+    }
+}
+
+void TFParametros::forgetDisplayed(const QWidget* tab) {
+    for (const QWidget* widget : tab->findChildren<QWidget*>()) {
+        m_displayedEntries.remove(widget);
+    }
+}
+
+bool TFParametros::edited(std::initializer_list<const QWidget*> entries) const {
+    return std::any_of(entries.begin(), entries.end(), [this](const QWidget* entry) {
+        const auto displayed = m_displayedEntries.find(entry);
+        return displayed == m_displayedEntries.end() || entryState(entry) != *displayed;
+    });
 }
 
 void TFParametros::displayRecording(const params::Fields& f) {
@@ -286,18 +331,13 @@ void TFParametros::displayInformation(const params::Fields& f) {
 }
 
 void TFParametros::displayDictionary(const params::Fields& f) {
-    // At the interval of these fields, which may be one the window offers no choice for.
-    const auto showDuration = [&](QLineEdit* field, QLabel* label, std::uint16_t epochs) {
-        field->setText(
-            fromRecord(params::durationDigits(params::shownDuration(epochs, f.interval))));
-        label->setText(QString::number(epochs));
-    };
     m_ui->caPrefixoCurto->setText(fromRecord(f.shortPressPrefix));
     m_ui->cfPrefixoLongo->setText(fromRecord(f.longPressPrefix));
     m_ui->clPrefixoLinha->setText(fromRecord(f.linePrefix));
     m_ui->cnPrefixoArea->setText(fromRecord(f.areaPrefix));
-    showDuration(m_ui->cbDuracaoCurto, m_ui->ccEpocasCurto, f.shortPressEpochs);
-    showDuration(m_ui->cgDuracaoLongo, m_ui->chEpocasLongo, f.longPressEpochs);
+    // At the interval of these fields, which may be one the window offers no choice for.
+    showDuration(m_ui->cbDuracaoCurto, m_ui->ccEpocasCurto, {f.shortPressEpochs, f.interval});
+    showDuration(m_ui->cgDuracaoLongo, m_ui->chEpocasLongo, {f.longPressEpochs, f.interval});
     m_ui->cdMarcoCurto->setChecked(f.shortPressKind == params::PointKind::Marco);
     m_ui->cePontoCurto->setChecked(f.shortPressKind == params::PointKind::Ponto);
     m_ui->ciMarcoLongo->setChecked(f.longPressKind == params::PointKind::Marco);
@@ -365,20 +405,27 @@ std::uint8_t TFParametros::chosenInterval() const {
     return params::intervalForChoice(index < 0 ? std::nullopt : std::optional<std::size_t>(index));
 }
 
-std::uint16_t TFParametros::epochsOf(const QLineEdit* field) const {
-    const auto typed = params::parseDuration(toRecord(field->text()));
-    // A field not holding six digits keeps what it showed last.
-    const auto& shown =
-        field == m_ui->cbDuracaoCurto ? m_shown.shortPressEpochs : m_shown.longPressEpochs;
-    return typed ? params::epochsFor(typed->totalSeconds(), chosenInterval()) : shown;
+TFParametros::CountedDuration& TFParametros::countedIn(const QLineEdit* field) {
+    return field == m_ui->cbDuracaoCurto ? m_shortPress : m_longPress;
+}
+
+void TFParametros::showDuration(QLineEdit* field, QLabel* epochsLabel, CountedDuration duration) {
+    countedIn(field) = duration;
+    field->setText(durationText(duration.epochs, duration.interval));
+    epochsLabel->setText(QString::number(duration.epochs));
 }
 
 void TFParametros::convertDuration(QLineEdit* field, QLabel* epochsLabel) {
-    const std::uint16_t epochs = epochsOf(field);
-    (field == m_ui->cbDuracaoCurto ? m_shown.shortPressEpochs : m_shown.longPressEpochs) = epochs;
-    field->setText(
-        fromRecord(params::durationDigits(params::shownDuration(epochs, chosenInterval()))));
-    epochsLabel->setText(QString::number(epochs));
+    const CountedDuration counted = countedIn(field);
+    const std::uint8_t interval = chosenInterval();
+    // A field left as shown, or not holding six digits, keeps the length counted.
+    const auto typed = field->text() == durationText(counted.epochs, counted.interval)
+                           ? std::nullopt
+                           : params::parseDuration(toRecord(field->text()));
+    const std::uint16_t epochs =
+        typed ? params::epochsFor(typed->totalSeconds(), interval)
+              : params::epochsAtInterval(counted.epochs, counted.interval, interval);
+    showDuration(field, epochsLabel, {epochs, interval});
 }
 
 void TFParametros::convertDurations() {
@@ -468,8 +515,6 @@ void TFParametros::handleRestore() {
             break;
         case Dictionary:
             params::restoreDictionaryDefaults(fields);
-            m_shown.shortPressEpochs = fields.shortPressEpochs;
-            m_shown.longPressEpochs = fields.longPressEpochs;
             displayDictionary(fields);
             break;
         case Differential:
@@ -479,6 +524,7 @@ void TFParametros::handleRestore() {
         default:
             return;
     }
+    forgetDisplayed(m_ui->abAbas->currentWidget());
     applyVersionDisplay();
     setWritingEnabled(true);
 }
@@ -487,62 +533,103 @@ params::Fields TFParametros::gathered(params::Fields f) const {
     if (m_serialEdited) {
         f.serialNumber = toRecord(m_ui->fcNumeroSerie->text());
     }
+    // No choice writes the interval of no choice.
     f.interval = chosenInterval();
-    f.antennaType = toRecord(m_ui->bhTipoAntena->currentText());
-    f.antennaHeight = static_cast<std::uint16_t>(numberIn(m_ui->beAlturaAntena));
-    f.heightMeasurement = m_ui->bfVertical->isChecked()    ? 2
-                          : m_ui->bgInclinada->isChecked() ? 1
-                                                           : 0;
-    if (m_ui->aaPosProcessamento->isChecked() || m_ui->abTempoReal->isChecked() ||
-        m_ui->acAmbos->isChecked()) {
-        f.recordingType = m_ui->aaPosProcessamento->isChecked() ? 1
-                          : m_ui->abTempoReal->isChecked()      ? 2
-                                                                : 3;
-    }
-    if (m_ui->adContinua->isChecked() || m_ui->aeDuranteColeta->isChecked()) {
-        f.recordingMode = m_ui->adContinua->isChecked() ? 1 : 0;
-    }
-    f.dateInNames = m_ui->bbAAMMDD->isChecked();
-    f.fileId = toRecord(m_ui->baIdentificacao->text());
-    f.project = toRecord(m_ui->bcProjeto->text());
-    f.operatorName = toRecord(m_ui->bdOperador->text());
-    f.elevationCutoff = m_ui->afAnguloCorte->text().toInt();
-    f.minimumSatellites = numberIn(m_ui->ahMinimoSatelites);
-    f.maximumPdop = numberIn(m_ui->agMaximoPdop);
-    f.shortPressEpochs = epochsOf(m_ui->cbDuracaoCurto);
-    f.longPressEpochs = epochsOf(m_ui->cgDuracaoLongo);
-    f.shortPressPrefix = toRecord(m_ui->caPrefixoCurto->text());
-    f.longPressPrefix = toRecord(m_ui->cfPrefixoLongo->text());
-    f.linePrefix = toRecord(m_ui->clPrefixoLinha->text());
-    f.areaPrefix = toRecord(m_ui->cnPrefixoArea->text());
-    f.recordingSound = m_ui->biSomGravacao->isChecked();
-    f.generalSound = m_ui->bjSomGeral->isChecked();
-    const auto kind = [](const QCheckBox* marco, const QCheckBox* ponto) {
-        return marco->isChecked()   ? params::PointKind::Marco
-               : ponto->isChecked() ? params::PointKind::Ponto
-                                    : params::PointKind::None;
+    f.shortPressEpochs = m_shortPress.epochs;
+    f.longPressEpochs = m_longPress.epochs;
+    const auto take = [this](std::initializer_list<const QWidget*> entries, auto& field,
+                             const auto& value) {
+        if (edited(entries)) {
+            field = value();
+        }
     };
-    f.shortPressKind = kind(m_ui->cdMarcoCurto, m_ui->cePontoCurto);
-    f.longPressKind = kind(m_ui->ciMarcoLongo, m_ui->cjPontoLongo);
-    f.collectLines = m_ui->cmColetarLinhas->isChecked();
-    f.collectAreas = m_ui->coColetarAreas->isChecked();
-    f.alarm = m_ui->ajPerdaCiclos->isChecked() ? 1 : m_ui->alSemAlarme->isChecked() ? 2 : 0;
-    f.automaticCollection = m_ui->ckColetaAutomatica->isChecked();
-    f.resetCounters = m_ui->cpZerar->isChecked();
-    if (const int speed = m_ui->diVelocidade->currentIndex(); speed >= 0) {
-        f.correctionSpeed = static_cast<std::uint8_t>(speed);
+    const auto text = [](const QLineEdit* entry) {
+        return [entry] { return toRecord(entry->text()); };
+    };
+    const auto number = [](const QLineEdit* entry) { return [entry] { return numberIn(entry); }; };
+    const auto checked = [](const QAbstractButton* entry) {
+        return [entry] { return entry->isChecked(); };
+    };
+    const auto& ui = *m_ui;
+
+    take({ui.bhTipoAntena}, f.antennaType,
+         [&] { return toRecord(ui.bhTipoAntena->currentText()); });
+    take({ui.beAlturaAntena}, f.antennaHeight,
+         [&] { return static_cast<std::uint16_t>(numberIn(ui.beAlturaAntena)); });
+    take({ui.bfVertical, ui.bgInclinada}, f.heightMeasurement, [&] {
+        return static_cast<std::uint8_t>(ui.bfVertical->isChecked()    ? 2
+                                         : ui.bgInclinada->isChecked() ? 1
+                                                                       : 0);
+    });
+    if (ui.aaPosProcessamento->isChecked() || ui.abTempoReal->isChecked() ||
+        ui.acAmbos->isChecked()) {
+        take({ui.aaPosProcessamento, ui.abTempoReal, ui.acAmbos}, f.recordingType, [&] {
+            return static_cast<std::uint8_t>(ui.aaPosProcessamento->isChecked() ? 1
+                                             : ui.abTempoReal->isChecked()      ? 2
+                                                                                : 3);
+        });
     }
-    f.correctionRate = static_cast<std::uint8_t>(numberIn(m_ui->djTaxa));
-    f.baseStationId = static_cast<std::uint16_t>(
-        std::min<unsigned>(numberIn(m_ui->dlIdentificacaoBase), kLastBaseStation));
-    f.baseLatitude =
-        digitsIn(m_ui->daLatitude) * (m_ui->dbHemisferioLat->currentIndex() == 1 ? -1 : 1);
-    f.baseLongitude =
-        digitsIn(m_ui->dcLongitude) * (m_ui->ddHemisferioLong->currentIndex() == 1 ? -1 : 1);
-    f.baseAltitude = digitsIn(m_ui->deAltitude);
-    f.averagingMinutes = numberIn(m_ui->dhTempoMedia);
-    f.generateRtcm = m_ui->dkGerarRtcm->isChecked();
-    f.baseAutomatic = m_ui->dfAutomatica->isChecked();
+    if (ui.adContinua->isChecked() || ui.aeDuranteColeta->isChecked()) {
+        take({ui.adContinua, ui.aeDuranteColeta}, f.recordingMode,
+             [&] { return static_cast<std::uint8_t>(ui.adContinua->isChecked() ? 1 : 0); });
+    }
+    take({ui.bbAAMMDD}, f.dateInNames, checked(ui.bbAAMMDD));
+    take({ui.baIdentificacao}, f.fileId, text(ui.baIdentificacao));
+    take({ui.bcProjeto}, f.project, text(ui.bcProjeto));
+    take({ui.bdOperador}, f.operatorName, text(ui.bdOperador));
+    take({ui.afAnguloCorte}, f.elevationCutoff, [&] { return ui.afAnguloCorte->text().toInt(); });
+    take({ui.ahMinimoSatelites}, f.minimumSatellites, number(ui.ahMinimoSatelites));
+    take({ui.agMaximoPdop}, f.maximumPdop, number(ui.agMaximoPdop));
+    take({ui.caPrefixoCurto}, f.shortPressPrefix, text(ui.caPrefixoCurto));
+    take({ui.cfPrefixoLongo}, f.longPressPrefix, text(ui.cfPrefixoLongo));
+    take({ui.clPrefixoLinha}, f.linePrefix, text(ui.clPrefixoLinha));
+    take({ui.cnPrefixoArea}, f.areaPrefix, text(ui.cnPrefixoArea));
+    take({ui.biSomGravacao}, f.recordingSound, checked(ui.biSomGravacao));
+    take({ui.bjSomGeral}, f.generalSound, checked(ui.bjSomGeral));
+    const auto kind = [](const QCheckBox* marco, const QCheckBox* ponto) {
+        return [marco, ponto] {
+            return marco->isChecked()   ? params::PointKind::Marco
+                   : ponto->isChecked() ? params::PointKind::Ponto
+                                        : params::PointKind::None;
+        };
+    };
+    take({ui.cdMarcoCurto, ui.cePontoCurto}, f.shortPressKind,
+         kind(ui.cdMarcoCurto, ui.cePontoCurto));
+    take({ui.ciMarcoLongo, ui.cjPontoLongo}, f.longPressKind,
+         kind(ui.ciMarcoLongo, ui.cjPontoLongo));
+    take({ui.cmColetarLinhas}, f.collectLines, checked(ui.cmColetarLinhas));
+    take({ui.coColetarAreas}, f.collectAreas, checked(ui.coColetarAreas));
+    take({ui.ajPerdaCiclos, ui.akMinimoSatelites, ui.alSemAlarme}, f.alarm, [&] {
+        return static_cast<std::uint8_t>(ui.ajPerdaCiclos->isChecked() ? 1
+                                         : ui.alSemAlarme->isChecked() ? 2
+                                                                       : 0);
+    });
+    take({ui.ckColetaAutomatica}, f.automaticCollection, checked(ui.ckColetaAutomatica));
+    take({ui.cpZerar}, f.resetCounters, checked(ui.cpZerar));
+    if (ui.diVelocidade->currentIndex() >= 0) {
+        take({ui.diVelocidade}, f.correctionSpeed,
+             [&] { return static_cast<std::uint8_t>(ui.diVelocidade->currentIndex()); });
+    }
+    take({ui.djTaxa}, f.correctionRate,
+         [&] { return static_cast<std::uint8_t>(numberIn(ui.djTaxa)); });
+    take({ui.dlIdentificacaoBase}, f.baseStationId, [&] {
+        return static_cast<std::uint16_t>(
+            std::min<unsigned>(numberIn(ui.dlIdentificacaoBase), kLastBaseStation));
+    });
+    const auto signedDigits = [](const QLineEdit* digits, const QComboBox* hemisphere) {
+        return [digits, hemisphere] {
+            return digitsIn(digits) * (hemisphere->currentIndex() == 1 ? -1 : 1);
+        };
+    };
+    take({ui.daLatitude, ui.dbHemisferioLat}, f.baseLatitude,
+         signedDigits(ui.daLatitude, ui.dbHemisferioLat));
+    take({ui.dcLongitude, ui.ddHemisferioLong}, f.baseLongitude,
+         signedDigits(ui.dcLongitude, ui.ddHemisferioLong));
+    take({ui.deAltitude}, f.baseAltitude, [&] { return digitsIn(ui.deAltitude); });
+    take({ui.dhTempoMedia}, f.averagingMinutes,
+         [&] { return static_cast<double>(numberIn(ui.dhTempoMedia)); });
+    take({ui.dkGerarRtcm}, f.generateRtcm, checked(ui.dkGerarRtcm));
+    take({ui.dfAutomatica, ui.dgManual}, f.baseAutomatic, checked(ui.dfAutomatica));
     return f;
 }
 
@@ -566,7 +653,10 @@ void TFParametros::handleApply() {
     }
     setWritingEnabled(false);
     convertDurations();
-    params::writeFields(gathered(fresh), m_link->parameters());
+    // What the window shows for this firmware whatever the record holds counts as shown.
+    params::Fields shown = fresh;
+    params::applyVersionRules(shown, m_link->firmwareVersion());
+    params::writeFields(gathered(shown), m_link->parameters());
 
     m_ui->abAbas->setVisible(false);
     while (!m_link->aborted()) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QHash>
 #include <QTimer>
 #include <cstdint>
 #include <functional>
@@ -78,13 +79,28 @@ class TFParametros : public QDialog {
     void displayDifferential(const parameters::Fields& fields);
     void displayIdentification(const parameters::Fields& fields);
     void applyVersionDisplay();
-    // The fields as the user left them, over `base` for what the window does not show.
+    // The fields the user edited since the record was displayed, over `base` for the others:
+    // an entry that cannot hold the record's value leaves it as read unless it is edited.
     parameters::Fields gathered(parameters::Fields base) const;
+    // What the entries hold once the record is displayed; a restored tab forgets its entries,
+    // so that its defaults are taken as edited.
+    void rememberDisplayed();
+    void forgetDisplayed(const QWidget* tab);
+    bool edited(std::initializer_list<const QWidget*> entries) const;
     std::uint8_t chosenInterval() const;
+
+    // A duration as the receiver counts it: whole epochs of the interval they were counted at.
+    // Its field may show less (99:00:00 at most), so the length comes from here until the
+    // user types another.
+    struct CountedDuration {
+        std::uint16_t epochs = 0;
+        std::uint8_t interval = 0;
+    };
+    CountedDuration& countedIn(const QLineEdit* field);
+    void showDuration(QLineEdit* field, QLabel* epochs, CountedDuration duration);
     // Converts a duration field again at the chosen interval and shows its epochs.
     void convertDuration(QLineEdit* field, QLabel* epochs);
     void convertDurations();
-    std::uint16_t epochsOf(const QLineEdit* field) const;
     void enableDifferentialFields();
     void setWritingEnabled(bool enabled);
 
@@ -100,6 +116,9 @@ class TFParametros : public QDialog {
     // receiver is on the line.
     std::string m_serialNumber;
     parameters::Fields m_shown;  // the record as last displayed
+    QHash<const QWidget*, QString> m_displayedEntries;
+    CountedDuration m_shortPress;
+    CountedDuration m_longPress;
     bool m_serialEdited = false;
     bool m_busy = false;
 };

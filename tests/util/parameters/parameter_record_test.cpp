@@ -37,51 +37,23 @@ Record written(const Fields& fields, Record record = patternRecord()) {
     return record;
 }
 
-TEST(ParameterRecord, RewritingWhatWasReadChangesOnlyTheBytesTheUtilityOwns) {
+TEST(ParameterRecord, RewritingWhatWasReadChangesOnlyTheClearedBytesAndTheCommands) {
+    // The pattern holds what no entry produces: flags of other values than 0 and 1, a PDOP in
+    // tenths, texts ending in zeros, point kinds of bits 10, an averaging time under its flags.
     const Record original = patternRecord();
     const Record rewritten = written(readFields(original), original);
 
-    // Bytes that belong to the receiver, and the text and number fields, come back unchanged.
-    std::vector<bool> mayChange(original.size(), false);
-    const auto owned = [&](std::size_t offset, std::size_t count) {
-        std::fill_n(mayChange.begin() + static_cast<std::ptrdiff_t>(offset), count, true);
-    };
+    std::vector<bool> cleared(original.size(), false);
     for (const auto& range : layout::kClearedRanges) {
-        owned(range.offset, range.count);
+        std::fill_n(cleared.begin() + static_cast<std::ptrdiff_t>(range.offset), range.count,
+                    true);
+        EXPECT_EQ(slice(rewritten, range.offset, range.count), Bytes(range.count, 0));
     }
-    owned(layout::kMaximumPdop, 2);  // whole PDOP only
-    owned(layout::kDateInNames, 1);  // flags are written as 0 or 1
-    for (const std::size_t flagOffset :
-         {layout::kRecordingSound, layout::kGeneralSound, layout::kFeatureFlags,
-          layout::kAutomaticCollection, layout::kResetCounters, layout::kGenerateRtcm,
-          layout::kBaseAutomatic}) {
-        owned(flagOffset, 1);
-    }
-    owned(layout::kCommandAreaLength, layout::kCommandsEnd - layout::kCommandAreaLength);
-    // A text ends at its first zero byte; the rest of its field is padding.
-    for (const auto& [offset, width] : {std::pair{layout::kAntennaType, layout::kAntennaTypeWidth},
-                                        {layout::kFileId, layout::kFileIdWidth},
-                                        {layout::kProject, layout::kProjectWidth},
-                                        {layout::kOperator, layout::kOperatorWidth},
-                                        {layout::kShortPressPrefix, layout::kPrefixWidth},
-                                        {layout::kLongPressPrefix, layout::kPrefixWidth},
-                                        {layout::kLinePrefix, layout::kPrefixWidth},
-                                        {layout::kAreaPrefix, layout::kPrefixWidth}}) {
-        const auto text = slice(original, offset, width);
-        const auto zero = std::find(text.begin(), text.end(), 0);
-        owned(offset + static_cast<std::size_t>(zero - text.begin()),
-              static_cast<std::size_t>(text.end() - zero));
-    }
-    for (std::size_t i = 0; i < original.size(); ++i) {
-        if (!mayChange[i]) {
+    for (std::size_t i = 0; i < layout::kCommandAreaLength; ++i) {
+        if (!cleared[i]) {
             EXPECT_EQ(rewritten[i], original[i]) << "offset " << i;
         }
     }
-    for (const auto& range : layout::kClearedRanges) {
-        EXPECT_EQ(slice(rewritten, range.offset, range.count), Bytes(range.count, 0));
-    }
-    EXPECT_EQ(le::u16(rewritten, layout::kMaximumPdop),
-              le::u16(original, layout::kMaximumPdop) / 10 * 10);
     EXPECT_EQ(slice(rewritten, 513, 15), slice(original, 513, 15));
 }
 
@@ -94,7 +66,7 @@ TEST(ParameterRecord, FieldsLandAtTheirOffsets) {
     f.heightMeasurement = 1;
     f.recordingType = 3;
     f.recordingMode = 0;
-    f.dateInNames = false;
+    f.dateInNames = true;
     f.fileId = "NORVATH1";
     f.project = "Obra            ";
     f.operatorName = "Ana             ";
@@ -115,13 +87,15 @@ TEST(ParameterRecord, FieldsLandAtTheirOffsets) {
     f.baseLatitude = -12345678;
     f.baseLongitude = 45123456;
     f.baseAltitude = 1500;
-    f.averagingMinutes = 30;  // the pattern's double would lose bytes 189 and 190
+    f.averagingMinutes = 30;
     const Record r = written(f);
 
     EXPECT_EQ(slice(r, 7, 8), Bytes({'S', 'N', '1', ' ', ' ', ' ', ' ', ' '}));
+    // The flags follow the new averaging time, written as 0 and 1.
+    EXPECT_EQ(slice(r, 189, 2), Bytes({0, 0}));
     EXPECT_EQ(r[17], 15);
     EXPECT_EQ(slice(r, 18, 8), Bytes({'O', 'U', 'T', 'R', 'A', 0, 0, 0}));
-    EXPECT_EQ(slice(r, 26, 6), Bytes({0xD2, 0x04, 1, 3, 0, 0}));
+    EXPECT_EQ(slice(r, 26, 6), Bytes({0xD2, 0x04, 1, 3, 0, 1}));
     EXPECT_EQ(slice(r, 32, 8), Bytes({'N', 'O', 'R', 'V', 'A', 'T', 'H', '1'}));
     EXPECT_EQ(le::rawText(r, 40, 16), "Obra            ");
     EXPECT_EQ(le::rawText(r, 56, 16), "Ana             ");
@@ -275,8 +249,14 @@ TEST(ParameterRecord, DurationsBecomeEpochsOfTheIntervalAndBack) {
         EXPECT_EQ(epochs, c.epochs) << durationDigits(c.typed) << " at " << int{c.interval};
         EXPECT_EQ(durationDigits(shownDuration(epochs, c.interval)), c.shown);
     }
-    // 60 000 epochs of a minute are 1000 hours: the field shows its largest value.
+    // 60 000 epochs of a minute are 1000 hours: the field shows its largest value, while the
+    // epochs keep their length at another interval and stay as they are at the same one.
     EXPECT_EQ(durationDigits(shownDuration(60000, 60)), "990000");
+    EXPECT_EQ(epochsAtInterval(60000, 60, 60), 60000);
+    EXPECT_EQ(epochsAtInterval(0, 5, 5), 0);
+    EXPECT_EQ(epochsAtInterval(4, 5, 10), 2);
+    EXPECT_EQ(epochsAtInterval(4, 7, 1), 28);
+    EXPECT_EQ(epochsAtInterval(60000, 60, 30), 65535);
     EXPECT_EQ(parseDuration("00:30:00"), (Duration{.minutes = 30}));
     EXPECT_EQ(parseDuration("0030"), std::nullopt);
 }

@@ -21,6 +21,7 @@
 #include "format/le.h"
 #include "format/parameter_layout.h"
 #include "sim/receiver/running_receiver.h"
+#include "util/parameters/odd_parameter_records.h"
 #include "test_support.h"
 #include "util/parameters/parameters_window.h"
 #include "util/shell/settings.h"
@@ -265,6 +266,23 @@ TEST_F(ParametersWindowTest, ApplyWritesTheEditedFieldsAndKeepsTheRest) {
         EXPECT_EQ(saved[i], expected[i]) << "offset " << i;
     }
     EXPECT_EQ(commands(), "JGJGMCMCFDLK") << "fresh read, write, commit, end";
+}
+
+TEST_F(ParametersWindowTest, ValuesBeyondTheEntriesGoBackAsReadWhenOnlyTheProjectChanges) {
+    for (const int version : {120, 150}) {
+        for (const auto& [name, record] : test::oddParameterRecords()) {
+            SCOPED_TRACE(name + " at version " + std::to_string(version));
+            ASSERT_TRUE(open(static_cast<std::uint8_t>(version), record));
+            tabs()->setCurrentIndex(Information);
+            edit("bcProjeto")->setText("Obra");
+            button("feAplicar")->click();
+            Record expected = record;
+            le::putText(expected, layout::kProject, layout::kProjectWidth, "Obra", ' ');
+            EXPECT_EQ(test::differingOffsets(closeAndSaved(), expected),
+                      std::vector<std::size_t>{});
+            receiver.reset();
+        }
+    }
 }
 
 TEST_F(ParametersWindowTest, AnotherReceiverFoundAtApplyGetsNothingWritten) {
