@@ -38,16 +38,17 @@ class ReceiverCommandsTest : public ::testing::Test {
 
     // `zev ARGUMENTS --port DEVICE`, optionally ended by Ctrl-C after `interruptAfter` seconds.
     ZevRun zev(const std::string& arguments, int interruptAfter = 0) {
-        return run(fmt::format(
-            "{}'{}' {} --port '{}'",
-            interruptAfter > 0 ? fmt::format("timeout -s INT {} ", interruptAfter) : "",
-            (test::binDir() / "zev").string(), arguments, (*receiver)->devicePath()));
+        return run(
+            fmt::format("{}'{}' {} --port '{}'",
+                        interruptAfter > 0 ? fmt::format("timeout -s INT {} ", interruptAfter) : "",
+                        (test::binDir() / "zev").string(), arguments, (*receiver)->devicePath()));
     }
 
     // A shell command line, its output and errors together.
     ZevRun run(const std::string& commandLine) {
         const fs::path out = dir / "out.txt";
-        const int raw = std::system(fmt::format("{} >'{}' 2>&1", commandLine, out.string()).c_str());
+        const int raw =
+            std::system(fmt::format("{} >'{}' 2>&1", commandLine, out.string()).c_str());
         return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, test::readText(out)};
     }
 

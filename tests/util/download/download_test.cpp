@@ -213,9 +213,9 @@ TEST_F(DownloadTest, InterruptedOrFailedDownloadLeavesNoPartialFile) {
 
 TEST_F(DownloadTest, HostileNamesLandInsideTheFolderUnderUniqueNames) {
     const Bytes& log = test::synthesizedLogs().files[0];
-    const std::vector<Bytes> files{named(log, "../ESC"), named(log, "/ETC/PW"),
+    const std::vector<Bytes> files{named(log, "../ESC"),     named(log, "/ETC/PW"),
                                    named(log, "NUL", false), named(log, "A*B"),
-                                   named(log, "A?B"), named(log, "../ESC")};
+                                   named(log, "A?B"),        named(log, "../ESC")};
     const Listing listing = start(files);
     std::vector<std::string> listed;
     for (const ListedFile& file : listing.files) {
@@ -237,8 +237,7 @@ TEST_F(DownloadTest, BlockOfAnotherFileIsLeftOutAndItsFileReportedDamaged) {
     const auto& logs = test::synthesizedLogs();
     const Listing listing = start(logs.files);
     const ListedFile& longest = listing.files[2];
-    (*receiver)->setFaults(
-        {.wrongOwnerBlock = static_cast<std::uint16_t>(longest.firstBlock + 1)});
+    (*receiver)->setFaults({.wrongOwnerBlock = static_cast<std::uint16_t>(longest.firstBlock + 1)});
     const DownloadSummary summary = downloadFiles(link, listing.files, dir, observer);
     ASSERT_EQ(summary.written.size(), 3u);
     ASSERT_EQ(summary.damaged.size(), 1u);
@@ -271,7 +270,10 @@ TEST_F(DownloadTest, WriteErrorNamesTheFileAndTheSystemsReason) {
         std::string reason;
     };
     const std::vector<Case> cases{
-        {"missing folder", 0, dir / "missing", {},
+        {"missing folder",
+         0,
+         dir / "missing",
+         {},
          std::make_error_code(std::errc::no_such_file_or_directory).message()},
         {"disk full at the end of a file of one block", 0, dir, fullDisk, "disco cheio"},
         {"disk full in the middle of a file", 1, dir, fullDisk, "disco cheio"},

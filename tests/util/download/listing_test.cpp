@@ -155,7 +155,7 @@ TEST(Listing, SafeFileNames) {
              {"..", "__"},
              {"C:x", "C_x"},
              {"a*b?c\"d<e>f|g", "a_b_c_d_e_f_g"},
-             {"a\x01" "b\x7F", "a_b_"},
+             {"a\001b\177", "a_b_"},
              {".hidden", "_hidden"},
              {"end. ", "end__"},
              {"a.b", "a.b"},
