@@ -429,7 +429,10 @@ class Connection {
         m_link.beginConnection(serial::resolveDeviceName(device));
         while (!m_link.RequestStatus()) {
             if (m_link.aborted()) {
-                throw ParamsError("no connection with the receiver");
+                // A port that would not open says why (the link's message is general).
+                const std::string portError = m_port->errorText();
+                throw ParamsError(portError.empty() ? "no connection with the receiver"
+                                                    : portError);
             }
         }
     }

@@ -23,6 +23,7 @@
 #include "cli/rinex_defaults.h"
 #include "rinex/conversion.h"
 #include "util/download/download.h"
+#include "util/download/erase.h"
 #include "util/download/listing.h"
 #include "util/link/link.h"
 #include "util/serial/device_name.h"
@@ -71,6 +72,8 @@ class ReceiverSession {
     link::Link& link() { return m_link; }
     link::LinkReporter& reporter() { return m_reporter; }
     bool interrupted() const { return g_interrupted; }
+    // Why the port would not open; empty when it opened.
+    std::string portError() const { return m_port->errorText(); }
 
     // The window's "Sair": K when connected, then the port closed.
     void end() {
@@ -103,7 +106,12 @@ class ReceiverSession {
     link::Link m_link;
 };
 
+// The exit status of a failed command. A port that would not open also gets its own reason
+// printed, under the link's general message.
 int failureStatus(const ReceiverSession& session) {
+    if (const std::string reason = session.portError(); !reason.empty()) {
+        fmt::print(stderr, "zev: {}\n", reason);
+    }
     return session.interrupted() ? 130 : 1;
 }
 
@@ -297,6 +305,10 @@ void addDownloadCommand(CLI::App& app, int& status) {
                        seconds > 0 ? bytes / 1000.0 / seconds : 0.0,
                        link::kilobytes(summary.retransmitted),
                        summary.aborted ? ", interrupted" : "");
+            for (const util::DamagedFile& damaged : summary.damaged) {
+                fmt::print(stderr, "zev download: {}\n", util::damagedFileMessage(damaged));
+                status = 1;
+            }
             if (summary.aborted) {
                 status = failureStatus(session);
             }
@@ -322,12 +334,17 @@ void addEraseCommand(CLI::App& app, int& status) {
             status = failureStatus(session);
             return;
         }
-        session.link().EraseMemory();
-        if (session.link().aborted()) {
+        const std::optional<unsigned> filesLeft = util::eraseMemory(session.link());
+        if (!filesLeft) {
             status = failureStatus(session);
             return;
         }
-        fmt::print("Memória apagada.\n");
+        if (*filesLeft > 0) {
+            fmt::print(stderr, "zev erase: {}\n", util::notErasedMessage(*filesLeft));
+            status = 1;
+            return;
+        }
+        fmt::print("{}\n", util::kErasedStatus);
     });
 }
 

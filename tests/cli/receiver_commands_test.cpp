@@ -1,12 +1,16 @@
 // zev list, download and erase as a user runs them, against the simulated receiver: the listing
 // lines, byte-exact downloads, existing files, Ctrl-C leaving no file behind, the erase, the
-// closing K, and the download rate on a line paced at 115 200 baud.
+// closing K, the download rate on a line paced at 115 200 baud, and failures that say what
+// happened (a port that will not open, an erase not done, a damaged file).
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <regex>
+#include <system_error>
 
 #include "format/link_protocol.h"
 #include "sim/receiver/running_receiver.h"
@@ -34,12 +38,17 @@ class ReceiverCommandsTest : public ::testing::Test {
 
     // `zev ARGUMENTS --port DEVICE`, optionally ended by Ctrl-C after `interruptAfter` seconds.
     ZevRun zev(const std::string& arguments, int interruptAfter = 0) {
+        return run(
+            fmt::format("{}'{}' {} --port '{}'",
+                        interruptAfter > 0 ? fmt::format("timeout -s INT {} ", interruptAfter) : "",
+                        (test::binDir() / "zev").string(), arguments, (*receiver)->devicePath()));
+    }
+
+    // A shell command line, its output and errors together.
+    ZevRun run(const std::string& commandLine) {
         const fs::path out = dir / "out.txt";
-        const std::string command = fmt::format(
-            "{}'{}' {} --port '{}' >'{}' 2>&1",
-            interruptAfter > 0 ? fmt::format("timeout -s INT {} ", interruptAfter) : "",
-            (test::binDir() / "zev").string(), arguments, (*receiver)->devicePath(), out.string());
-        const int raw = std::system(command.c_str());
+        const int raw =
+            std::system(fmt::format("{} >'{}' 2>&1", commandLine, out.string()).c_str());
         return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, test::readText(out)};
     }
 
@@ -103,6 +112,48 @@ TEST_F(ReceiverCommandsTest, CtrlCLeavesNoFileBehind) {
     EXPECT_TRUE(fs::is_empty(downloads())) << interrupted.out;
     receiver->stop();
     EXPECT_EQ((*receiver)->frameLog().back(), "K 0");
+}
+
+TEST_F(ReceiverCommandsTest, PortThatWillNotOpenSaysWhy) {
+    const std::string zev = (test::binDir() / "zev").string();
+    const std::string missing = "/nonexistent/ttyZEV";
+    const std::string notFound =
+        std::make_error_code(std::errc::no_such_file_or_directory).message();
+    for (const std::string command : {"list", "erase --yes", "params show"}) {
+        const ZevRun result = run(fmt::format("'{}' {} --port {}", zev, command, missing));
+        EXPECT_EQ(result.status, 1) << command;
+        EXPECT_NE(result.out.find("Erro abrindo porta serial !"), std::string::npos) << result.out;
+        EXPECT_NE(result.out.find(missing + ": " + notFound), std::string::npos) << result.out;
+    }
+    // A device the user may not open: the group that opens serial devices is named.
+    const fs::path locked = dir / "ttyLOCKED";
+    test::writeBytes(locked, {});
+    fs::permissions(locked, fs::perms::none);
+    const std::string asOtherUser =
+        ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    const ZevRun refused =
+        run(fmt::format("{}'{}' list --port '{}'", asOtherUser, zev, locked.string()));
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.out.find("grupo dialout"), std::string::npos) << refused.out;
+}
+
+TEST_F(ReceiverCommandsTest, EraseNotDoneAndDamagedFileFailTheCommand) {
+    start(test::synthesizedLogs().files);
+    // Files 0, 1 and 2 lie from block 128 on in 1, 2 and 300 blocks.
+    (*receiver)->setFaults({.silentErase = true, .wrongOwnerBlock = 132});
+    const ZevRun erase = zev("erase --yes");
+    EXPECT_EQ(erase.status, 1);
+    EXPECT_NE(erase.out.find("A memória não foi apagada: o receptor ainda guarda 3 arquivo(s)."),
+              std::string::npos)
+        << erase.out;
+
+    fs::create_directories(downloads());
+    const ZevRun download = zev("download --all --dir '" + downloads() + "'");
+    EXPECT_EQ(download.status, 1);
+    const fs::path damaged = dir / "downloads" / "ZEV-1-260314-B.ZEV";
+    EXPECT_NE(download.out.find("Arquivo " + damaged.string() + " danificado"), std::string::npos)
+        << download.out;
+    EXPECT_EQ(fs::file_size(damaged), 299 * link::kBlockDataSize);
 }
 
 // The rate of a download on a paced line against the protocol's own limit: per block the

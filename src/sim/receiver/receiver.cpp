@@ -382,9 +382,14 @@ void SimulatedReceiver::answer(Command command, std::uint16_t argument,
         case Command::SelectRecord:
             m_recordSelected = true;
             return;
-        case Command::Read:
-            sendWithChecksum(block(argument), stop);
+        case Command::Read: {
+            std::vector<std::uint8_t> served = block(argument);
+            if (argument == m_options.faults.wrongOwnerBlock) {
+                served[link::kBlockOwner] ^= 1;
+            }
+            sendWithChecksum(served, stop);
             return;
+        }
         case Command::PrepareWrite:
             send(std::array<std::uint8_t, 2>{}, stop);
             return;
@@ -406,6 +411,9 @@ void SimulatedReceiver::answer(Command command, std::uint16_t argument,
             return;
         }
         case Command::Erase: {
+            if (m_options.faults.silentErase) {
+                return;
+            }
             const std::size_t storageStart =
                 std::min(m_memory.size(), std::size_t{link::kFirstStorageBlock} * link::kBlockSize);
             std::fill(m_memory.begin() + static_cast<std::ptrdiff_t>(storageStart), m_memory.end(),

@@ -37,6 +37,10 @@ struct FaultOptions {
     unsigned limit = 0;            // at most this many of the faults above in all; 0 for no limit
     unsigned notReadyReplies = 0;  // the first status requests are answered "not ready"
     unsigned wrongRecordChecksums = 0;  // the first record writes get a wrong checksum back
+    bool silentErase = false;           // H is acknowledged, then nothing is erased or answered
+    // This block is served with another file's owner byte (its checksum matching), as a memory
+    // whose allocation table and blocks disagree.
+    std::optional<std::uint16_t> wrongOwnerBlock{};
 };
 
 struct ReceiverOptions {

@@ -155,6 +155,11 @@ void addReceiverCommand(CLI::App& app, int& status) {
         ->add_option("--wrong-record-checksums", faults.wrongRecordChecksums,
                      "Answers the first parameter-record writes with a wrong checksum")
         ->capture_default_str();
+    command->add_flag("--silent-erase", faults.silentErase,
+                      "Acknowledges the erase command, then erases nothing and answers nothing");
+    command->add_option_function<std::uint16_t>(
+        "--wrong-owner-block", [&faults](std::uint16_t block) { faults.wrongOwnerBlock = block; },
+        "Serves this block with another file's owner byte");
     addLoaderOptions(*command, *arguments);
     command->callback([arguments, &status] {
         try {

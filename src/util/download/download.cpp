@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 #include <fmt/printf.h>
 
+#include <array>
+#include <cerrno>
 #include <fstream>
 #include <numeric>
 #include <stdexcept>
@@ -25,8 +27,11 @@ class DownloadRun {
         m_progress.total = total;
     }
 
-    // Writes the file to `partial`; false when the link was aborted.
-    bool receive(const ListedFile& file, const std::filesystem::path& partial);
+    // Writes the file to `partial` (errors name `path`, its final name). The number of blocks
+    // left out for belonging to another file; nothing when the link was aborted.
+    std::optional<std::uint32_t> receive(const ListedFile& file,
+                                         const std::filesystem::path& partial,
+                                         const std::filesystem::path& path);
     DownloadSummary& summary() { return m_summary; }
     Clock::time_point start() const { return m_start; }
 
@@ -40,8 +45,33 @@ class DownloadRun {
     DownloadSummary m_summary;
 };
 
-[[noreturn]] void throwWriteError(const std::filesystem::path& path) {
-    throw std::runtime_error(fmt::format("Erro de gravação no arquivo {}", path.string()));
+// The reasons a user can act on in their words; any other in the system's.
+std::string reasonText(std::error_code error) {
+    static constexpr std::array<std::pair<std::errc, std::string_view>, 4> kReasons{{
+        {std::errc::no_space_on_device, "disco cheio"},
+        {std::errc::permission_denied, "sem permissão de gravação"},
+        {std::errc::operation_not_permitted, "sem permissão de gravação"},
+        {std::errc::read_only_file_system, "disco somente para leitura"},
+    }};
+    for (const auto& [condition, text] : kReasons) {
+        if (error == condition) {
+            return fmt::format("{} ({})", text, error.message());
+        }
+    }
+    return error.message();
+}
+
+// The error of the last failed file operation, from errno (which callers clear before it).
+std::error_code lastFileError() {
+    return {errno, std::generic_category()};
+}
+
+[[noreturn]] void throwWriteError(const std::filesystem::path& path, std::error_code error) {
+    std::string message = fmt::format("Erro de gravação no arquivo {}", path.string());
+    if (error) {
+        message += ": " + reasonText(error);
+    }
+    throw std::runtime_error(message);
 }
 
 void DownloadRun::requestOne(const ListedFile& file, std::uint32_t index) {
@@ -62,32 +92,43 @@ void DownloadRun::requestOne(const ListedFile& file, std::uint32_t index) {
     m_observer.blockRequested(p);
 }
 
-bool DownloadRun::receive(const ListedFile& file, const std::filesystem::path& partial) {
+std::optional<std::uint32_t> DownloadRun::receive(const ListedFile& file,
+                                                  const std::filesystem::path& partial,
+                                                  const std::filesystem::path& path) {
+    errno = 0;
     std::ofstream out(partial, std::ios::binary | std::ios::trunc);
     if (!out) {
-        throwWriteError(partial);
+        throwWriteError(path, lastFileError());
     }
+    std::uint32_t foreignBlocks = 0;
     for (std::uint32_t index = 0; index < file.blockCount; ++index) {
         requestOne(file, index);
         while (!m_link.ReadBlock(static_cast<std::uint16_t>(file.firstBlock + index))) {
             if (m_link.aborted()) {
-                return false;
+                return std::nullopt;
             }
             m_observer.retransmitted(++m_summary.retransmitted);
         }
+        ++m_summary.blocks;
         const link::Block& block = m_link.block();
+        if (block[link::kBlockOwner] != file.number) {
+            ++foreignBlocks;
+            continue;
+        }
+        errno = 0;
         out.write(reinterpret_cast<const char*>(block.data() + 1),
                   static_cast<std::streamsize>(link::kBlockDataSize));
         if (!out) {
-            throwWriteError(partial);
+            throwWriteError(path, lastFileError());
         }
-        ++m_summary.blocks;
     }
+    // A full disk often shows only when the last buffered bytes go out.
+    errno = 0;
     out.close();
     if (!out) {
-        throwWriteError(partial);
+        throwWriteError(path, lastFileError());
     }
-    return true;
+    return foreignBlocks;
 }
 
 // Removes the temporary file unless it was renamed.
@@ -118,6 +159,13 @@ std::string durationText(std::chrono::seconds duration) {
     return fmt::format("{:02}:{:02}:{:02}", total / 3600, total / 60 % 60, total % 60);
 }
 
+std::string damagedFileMessage(const DamagedFile& file) {
+    return fmt::format(
+        "Arquivo {} danificado: blocos de outro arquivo deixados de fora: {} de {}. O arquivo "
+        "não foi convertido; os dados continuam no receptor.",
+        file.path.string(), file.foreignBlocks, file.blocks);
+}
+
 std::filesystem::path downloadPath(const std::filesystem::path& directory, const ListedFile& file) {
     const std::string name = file.name + ".ZEV";
     return directory / std::u8string(name.begin(), name.end());
@@ -142,18 +190,24 @@ DownloadSummary downloadFiles(link::Link& link, const std::vector<ListedFile>& f
             observer.fileEnded();
             continue;
         }
+        std::optional<std::uint32_t> foreignBlocks;
         {
             PartialFile partial(std::filesystem::path(path).concat(kPartialSuffix));
-            if (!run.receive(file, partial.path())) {
+            foreignBlocks = run.receive(file, partial.path(), path);
+            if (!foreignBlocks) {
                 break;
             }
             std::filesystem::rename(partial.path(), path, error);
             if (error) {
-                throwWriteError(path);
+                throwWriteError(path, error);
             }
         }
         summary.written.push_back(path);
-        observer.fileDownloaded(path);
+        if (*foreignBlocks > 0) {
+            summary.damaged.push_back({path, *foreignBlocks, file.blockCount});
+        } else {
+            observer.fileDownloaded(path);
+        }
         observer.fileEnded();
     }
     summary.aborted = link.aborted();

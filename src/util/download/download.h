@@ -2,7 +2,9 @@
 // its 527 bytes of content appended to NAME.ZEV in the download folder, with the progress
 // figures the window and the command line show. A file is written under a temporary name and
 // takes its final name only when complete, so an interrupted download leaves no partial file
-// under the final name.
+// under the final name. A block whose owner byte names another file is left out, and its file
+// is kept but reported as damaged and not converted: the receiver's memory may be the only
+// copy, and the file's own blocks are still the user's data.
 #pragma once
 
 #include <chrono>
@@ -42,13 +44,22 @@ class DownloadObserver {
     virtual void fileStarted(const ListedFile& /*file*/) {}
     virtual void blockRequested(const BlockProgress& /*progress*/) {}
     virtual void retransmitted(std::uint32_t /*count*/) {}
-    // A file is complete at `path`; conversions run here. An exception stops the download.
+    // An intact file is complete at `path`; conversions run here. An exception stops the
+    // download. Not called for a damaged file (see DownloadSummary::damaged).
     virtual void fileDownloaded(const std::filesystem::path& /*path*/) {}
     virtual void fileEnded() {}
 };
 
+// A file written without the blocks that belonged to another file.
+struct DamagedFile {
+    std::filesystem::path path;
+    std::uint32_t foreignBlocks = 0;
+    std::uint32_t blocks = 0;  // the file's blocks in the allocation table
+};
+
 struct DownloadSummary {
-    std::vector<std::filesystem::path> written;
+    std::vector<std::filesystem::path> written;  // damaged files included
+    std::vector<DamagedFile> damaged;
     std::vector<std::filesystem::path> skipped;
     std::uint32_t blocks = 0;
     std::uint32_t retransmitted = 0;
@@ -60,11 +71,14 @@ struct DownloadSummary {
 std::string fileProgressText(const BlockProgress& progress);
 // Hours, minutes and seconds, "hh:mm:ss".
 std::string durationText(std::chrono::seconds duration);
+// What the user is told of a damaged file.
+std::string damagedFileMessage(const DamagedFile& file);
 // NAME.ZEV in `directory`.
 std::filesystem::path downloadPath(const std::filesystem::path& directory, const ListedFile& file);
 
 // Downloads `files` in order into `directory` over a connected link. Throws std::runtime_error
-// when a file cannot be written (the partial file removed); an observer's exception passes.
+// naming the file and the system's reason when a file cannot be written (the partial file
+// removed); an observer's exception passes.
 DownloadSummary downloadFiles(link::Link& link, const std::vector<ListedFile>& files,
                               const std::filesystem::path& directory, DownloadObserver& observer);
 

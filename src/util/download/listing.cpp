@@ -4,6 +4,7 @@
 #include <fmt/printf.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "format/gps.h"
@@ -70,7 +71,62 @@ std::string latin1ToUtf8(std::span<const std::uint8_t> bytes) {
     return text;
 }
 
+std::string upperCase(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](char c) {
+        return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    });
+    return text;
+}
+
+// Nothing for the first file of a name; then -A to -Z, then -AA, -AB, and so on.
+std::string sameNameSuffix(unsigned earlier) {
+    constexpr unsigned kLetters = 26;
+    if (earlier == 0) {
+        return {};
+    }
+    if (earlier <= kLetters) {
+        return fmt::format("-{}", static_cast<char>('A' + earlier - 1));
+    }
+    const unsigned pair = earlier - kLetters - 1;
+    return fmt::format("-{}{}", static_cast<char>('A' + pair / kLetters),
+                       static_cast<char>('A' + pair % kLetters));
+}
+
+// Characters a Windows file name cannot hold, besides control characters; "/" and "\" would
+// make the name a path.
+constexpr std::string_view kUnsafeCharacters = "<>:\"/\\|?*";
+constexpr char kReplacement = '_';
+constexpr std::array<std::string_view, 22> kDeviceNames{
+    "CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7",
+    "COM8", "COM9", "LPT1", "LPT2", "LPT3", "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9"};
+
+bool isUnsafe(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 32 || byte == 127 || kUnsafeCharacters.find(c) != std::string_view::npos;
+}
+
 }  // namespace
+
+std::string safeFileName(std::string_view name) {
+    std::string safe(name);
+    std::replace_if(safe.begin(), safe.end(), isUnsafe, kReplacement);
+    if (safe.empty()) {
+        return std::string(1, kReplacement);
+    }
+    // A leading dot hides the file on Linux; Windows drops trailing dots and spaces.
+    for (auto it = safe.begin(); it != safe.end() && *it == '.'; ++it) {
+        *it = kReplacement;
+    }
+    for (auto it = safe.rbegin(); it != safe.rend() && (*it == '.' || *it == ' '); ++it) {
+        *it = kReplacement;
+    }
+    const std::size_t stemEnd = std::min(safe.find('.'), safe.size());
+    if (std::find(kDeviceNames.begin(), kDeviceNames.end(), upperCase(safe.substr(0, stemEnd))) !=
+        kDeviceNames.end()) {
+        safe.insert(stemEnd, 1, kReplacement);
+    }
+    return safe;
+}
 
 std::optional<TimeRecord> findTimeRecord(const link::Block& block) {
     if (block[kUsualTimeRecord] == kTimeRecordType &&
@@ -122,10 +178,8 @@ FirstBlockInfo readFirstBlock(const link::Block& block) {
 }
 
 void FileNamer::beginListing() {
-    m_hasPrevious = false;
-    m_letter = 64;
-    m_secondLetter = 64;
-    m_firstLetter = 'A';
+    m_timesNamed.clear();
+    m_listedNames.clear();
 }
 
 std::pair<std::string, bool> FileNamer::name(const FirstBlockInfo& info) {
@@ -146,30 +200,15 @@ std::pair<std::string, bool> FileNamer::name(const FirstBlockInfo& info) {
                     date.day == 0;
         name += fmt::sprintf("-%.2d%.2d%.2d", date.year, date.month, date.day);
     }
-    std::string listed = name + suffix(name);
-    if (corrupted) {
-        listed = std::string(kCorruptedPrefix) + listed;
-    }
+    const std::string prefix = corrupted ? std::string(kCorruptedPrefix) : std::string();
+    // Each try either takes a name or meets one of the at most 254 others, so the suffixes
+    // stay far below -ZZ.
+    unsigned& timesNamed = m_timesNamed[upperCase(name)];
+    std::string listed;
+    do {
+        listed = safeFileName(prefix + name + sameNameSuffix(timesNamed++));
+    } while (!m_listedNames.insert(upperCase(listed)).second);
     return {listed, corrupted};
-}
-
-std::string FileNamer::suffix(const std::string& name) {
-    const bool same = m_hasPrevious && name == m_previousName;
-    m_previousName = name;
-    m_hasPrevious = true;
-    m_letter = same ? m_letter + 1 : 64;
-    if (m_letter < 'A') {
-        return {};
-    }
-    if (m_letter <= 'Z') {
-        return fmt::format("-{}", static_cast<char>(m_letter));
-    }
-    if (++m_secondLetter > 'Z') {
-        ++m_firstLetter;
-        m_secondLetter = 'A';
-    }
-    return fmt::format("-{}{}", static_cast<char>(m_firstLetter),
-                       static_cast<char>(m_secondLetter));
 }
 
 MemoryFigures memoryFigures(std::uint16_t memorySize, unsigned usedBlocks) {

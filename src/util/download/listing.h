@@ -1,12 +1,15 @@
 // The listing of the receiver's memory: which files it holds, the name each is shown and
-// downloaded under (its name, the date of its first time record, a suffix among equal names,
-// "_" when its first block is corrupted), and the list lines. Plain C++ on the link routines,
+// downloaded under (its name, the date of its first time record, a suffix that keeps the names
+// of one listing apart, "_" when its first block is corrupted, made safe as a file name), and
+// the list lines. Plain C++ on the link routines,
 // shared by the download window and `zev list/download`.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,24 +51,28 @@ std::optional<TimeRecord> findTimeRecord(const link::Block& block);
 // The calendar date of a time record; nothing when it lies outside the calendar.
 std::optional<ListingDate> dateOf(const TimeRecord& record);
 
+// The name comes from the receiver and may hold anything: the result is a single file name
+// that Linux and Windows both accept. Characters that a path or a Windows name cannot hold
+// become "_", as do dots and spaces at either end; an empty name becomes "_"; a Windows device
+// name (CON, PRN, AUX, NUL, COM1-9, LPT1-9, before the first dot, in any case) gets a "_".
+std::string safeFileName(std::string_view name);
+
 // Builds the listed names in file order. Survives a whole run of the program: a first block
 // whose date cannot be decoded takes the last good date.
 class FileNamer {
   public:
     // Starts a new listing (the suffix counters start again).
     void beginListing();
-    // The listed name of the next file, and whether it was marked corrupted.
+    // The listed name of the next file, and whether it was marked corrupted. The name is safe
+    // as a file name and differs from every other name of the listing, letter case aside (so
+    // no file of one download replaces another, on any system): a name already given gets the
+    // next of -A to -Z, -AA, -AB, ... counted per name over the whole listing.
     std::pair<std::string, bool> name(const FirstBlockInfo& info);
 
   private:
-    std::string suffix(const std::string& name);
-
     ListingDate m_lastGoodDate;
-    std::string m_previousName;
-    bool m_hasPrevious = false;
-    int m_letter = 64;
-    int m_secondLetter = 64;
-    int m_firstLetter = 'A';
+    std::map<std::string, unsigned> m_timesNamed;  // by the name in upper case
+    std::set<std::string> m_listedNames;           // in upper case
 };
 
 struct ListedFile {

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <exception>
 
+#include "util/download/erase.h"
 #include "util/serial/device_name.h"
 #include "util/shell/directory_chooser.h"
 #include "util/shell/settings.h"
@@ -338,6 +339,9 @@ void TFDownload::download() {
         if (!summary.aborted) {
             QApplication::beep();
         }
+        for (const DamagedFile& damaged : summary.damaged) {
+            showError(damagedFileMessage(damaged));
+        }
     } catch (const std::exception& error) {
         // A file or conversion error stops the download here.
         showError(error.what());
@@ -362,9 +366,19 @@ void TFDownload::eraseMemory() {
     setControlsEnabled(false);
     clearStatistics();
     m_status->setText(QStringLiteral("Apagando memória..."));
-    m_link.EraseMemory();
+    const std::optional<unsigned> filesLeft = util::eraseMemory(m_link);
     m_totalBar->setValue(0);
-    m_status->setText(QStringLiteral("Memória apagada."));
+    if (!filesLeft) {
+        return;  // the link reported the lost receiver; the window closes
+    }
+    if (*filesLeft > 0) {
+        m_status->setText(fromUtf8(link::kWaitingStatus));
+        showError(notErasedMessage(*filesLeft));
+        setControlsEnabled(true);
+        m_downloadButton->setEnabled(!m_files.empty());
+        return;
+    }
+    m_status->setText(fromUtf8(kErasedStatus));
     m_eraseButton->setEnabled(true);
     m_files.clear();
     m_list->clear();

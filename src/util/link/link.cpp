@@ -323,14 +323,17 @@ bool Link::ReadAllocationTable() {
     return true;
 }
 
-void Link::EraseMemory() {
+bool Link::EraseMemory() {
     SendCommand(Command::Erase);
-    for (std::uint32_t block = kFirstStorageBlock; block < m_memorySize && !m_aborted; ++block) {
+    for (std::uint32_t block = kFirstStorageBlock; block < m_memorySize; ++block) {
         m_reporter.showProgress(static_cast<int>(block * 100 / m_memorySize));
-        for (std::size_t i = 0; i < kEraseReplySize; ++i) {
-            ReadByte();
+        // Waiting out every missing reply of a silent receiver would take minutes.
+        std::array<std::uint8_t, kEraseReplySize> reply{};
+        if (m_aborted || !readInto(reply, {})) {
+            return false;
         }
     }
+    return !m_aborted;
 }
 
 void Link::ReportLinkFailure() {

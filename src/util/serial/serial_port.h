@@ -29,6 +29,8 @@ class SerialPort {
     // Stops reception and releases the device; harmless when already closed.
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
+    // Why the last open failed: the device, the system's reason and, for a permission the user
+    // lacks, what to do. Empty once an open succeeded.
     virtual std::string errorText() const = 0;
 
     // True only when exactly one byte was handed to the device within the write timeout.

@@ -8,12 +8,34 @@
 
 #include "util/serial/device_name.h"
 
+#ifdef Q_OS_LINUX
+#include <unistd.h>
+
+#include <cerrno>
+#endif
+
 namespace zev::serial {
 
 namespace {
 
 // Longest time one byte may take to leave (RTS/CTS can hold it back).
 constexpr int kWriteTimeoutMs = 1000;
+
+// Why `port` would not open `device`, with what the user can do about a refused permission.
+std::string openFailureText(const std::string& device, const QSerialPort& port) {
+    std::string text = device + ": " + port.errorString().toStdString();
+#ifdef Q_OS_LINUX
+    // Qt reports a device locked by another program as a permission error too; only a device
+    // the user may not open needs the group. Serial devices belong to dialout on Debian.
+    if (port.error() == QSerialPort::PermissionError &&
+        ::access(device.c_str(), R_OK | W_OK) != 0 && errno == EACCES) {
+        text +=
+            " (sem permissão: o usuário precisa pertencer ao grupo dialout; "
+            "sudo usermod -aG dialout $USER e entrar de novo na sessão)";
+    }
+#endif
+    return text;
+}
 
 QSerialPort::FlowControl toQt(FlowControl flow) {
     return flow == FlowControl::RtsCts ? QSerialPort::HardwareControl : QSerialPort::NoFlowControl;
@@ -31,7 +53,7 @@ class SystemPort final : public SerialPort {
         m_port.setFlowControl(toQt(settings.flowControl));
         m_flow = settings.flowControl;
         if (!m_port.open(QIODevice::ReadWrite)) {
-            m_errorText = settings.device + ": " + m_port.errorString().toStdString();
+            m_errorText = openFailureText(settings.device, m_port);
             return false;
         }
         m_errorText.clear();

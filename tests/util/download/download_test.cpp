@@ -1,18 +1,22 @@
-// Listing and downloading through the link from the simulated receiver over a pseudo-terminal:
-// every file byte for byte, with and without line faults, the estimate's rhythm, existing
-// files, interruptions and write errors leaving no partial file, and the RINEX of a downloaded
-// log judged by RTKLIB.
+// Listing, downloading and erasing through the link from the simulated receiver over a
+// pseudo-terminal: every file byte for byte, with and without line faults, the estimate's
+// rhythm, existing files, hostile names kept inside the folder, blocks of another file,
+// interruptions and write errors leaving no partial file and saying why, an erase confirmed by
+// the table, and the RINEX of a downloaded log judged by RTKLIB.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 
+#include "format/log_format.h"
 #include "rinex/conversion.h"
 #include "rtklib_check.h"
 #include "sim/receiver/running_receiver.h"
 #include "synthesized_logs.h"
 #include "test_support.h"
 #include "util/download/download.h"
+#include "util/download/erase.h"
 #include "util/download/listing.h"
 #include "util/serial/device_name.h"
 
@@ -21,6 +25,17 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
+using namespace std::chrono_literals;
+
+// `log` with the name field of its header set to `name` (the header's check word is left as
+// it was: the listing does not read it), its date flag to `dated`.
+Bytes named(Bytes log, std::string_view name, bool dated = true) {
+    namespace id = log::identification;
+    std::fill_n(log.begin() + id::kFileId, id::kFileIdWidth, 0);
+    std::copy(name.begin(), name.end(), log.begin() + id::kFileId);
+    log[id::kDateInNames] = dated ? 1 : 0;
+    return log;
+}
 
 class SilentReporter : public link::LinkReporter {
   public:
@@ -34,6 +49,7 @@ class RecordingObserver : public DownloadObserver {
         asked.push_back(path);
         return replace;
     }
+    void fileDownloaded(const fs::path& path) override { downloaded.push_back(path); }
     void blockRequested(const BlockProgress& progress) override {
         if (progress.remaining) {
             estimatesAt.push_back(progress.requested);
@@ -46,6 +62,7 @@ class RecordingObserver : public DownloadObserver {
     }
     bool replace = true;
     std::vector<fs::path> asked;
+    std::vector<fs::path> downloaded;  // intact files, handed to the conversions
     std::vector<std::uint32_t> estimatesAt;
     std::map<std::uint32_t, int> highestFilePercent;  // by the file's block count
     std::function<void(const BlockProgress&)> onBlock;
@@ -194,11 +211,108 @@ TEST_F(DownloadTest, InterruptedOrFailedDownloadLeavesNoPartialFile) {
         std::any_of(frames.begin(), frames.end(), [](const std::string& f) { return f == "K 0"; }));
 }
 
-TEST_F(DownloadTest, FileThatCannotBeWrittenStopsTheDownload) {
+TEST_F(DownloadTest, HostileNamesLandInsideTheFolderUnderUniqueNames) {
+    const Bytes& log = test::synthesizedLogs().files[0];
+    const std::vector<Bytes> files{named(log, "../ESC"),     named(log, "/ETC/PW"),
+                                   named(log, "NUL", false), named(log, "A*B"),
+                                   named(log, "A?B"),        named(log, "../ESC")};
+    const Listing listing = start(files);
+    std::vector<std::string> listed;
+    for (const ListedFile& file : listing.files) {
+        listed.push_back(file.name);
+    }
+    EXPECT_EQ(listed, (std::vector<std::string>{"___ESC-260314", "_ETC_PW-260314", "NUL_",
+                                                "A_B-260314", "A_B-260314-A", "___ESC-260314-A"}));
+    const DownloadSummary summary = downloadFiles(link, listing.files, dir, observer);
+    ASSERT_EQ(summary.written.size(), files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        EXPECT_EQ(summary.written[i], dir / (listed[i] + ".ZEV"));
+        EXPECT_EQ(test::readBytes(summary.written[i]), test::paddedToBlocks(files[i]));
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()),
+              static_cast<std::ptrdiff_t>(files.size()));
+}
+
+TEST_F(DownloadTest, BlockOfAnotherFileIsLeftOutAndItsFileReportedDamaged) {
     const auto& logs = test::synthesizedLogs();
-    const Listing listing = start({logs.files[0]});
-    EXPECT_THROW(downloadFiles(link, listing.files, dir / "missing", observer), std::runtime_error);
-    EXPECT_FALSE(fs::exists(dir / "missing"));
+    const Listing listing = start(logs.files);
+    const ListedFile& longest = listing.files[2];
+    (*receiver)->setFaults({.wrongOwnerBlock = static_cast<std::uint16_t>(longest.firstBlock + 1)});
+    const DownloadSummary summary = downloadFiles(link, listing.files, dir, observer);
+    ASSERT_EQ(summary.written.size(), 3u);
+    ASSERT_EQ(summary.damaged.size(), 1u);
+    const DamagedFile& damaged = summary.damaged[0];
+    EXPECT_EQ(damaged.path, summary.written[2]);
+    EXPECT_EQ(damaged.foreignBlocks, 1u);
+    EXPECT_EQ(damaged.blocks, longest.blockCount);
+    Bytes expected = test::paddedToBlocks(logs.files[2]);
+    expected.erase(expected.begin() + link::kBlockDataSize,
+                   expected.begin() + 2 * link::kBlockDataSize);
+    EXPECT_EQ(test::readBytes(damaged.path), expected);
+    // Only the intact files go on to the conversions.
+    EXPECT_EQ(observer.downloaded, (std::vector{summary.written[0], summary.written[1]}));
+    EXPECT_NE(damagedFileMessage(damaged).find(damaged.path.string()), std::string::npos);
+}
+
+// The error names the file as the user knows it, never its temporary name, with the system's
+// reason; nothing is left behind.
+TEST_F(DownloadTest, WriteErrorNamesTheFileAndTheSystemsReason) {
+    const auto& logs = test::synthesizedLogs();
+    const Listing listing = start({logs.files[0], logs.files[2]});
+    const auto fullDisk = [](const fs::path& target) {
+        fs::create_symlink("/dev/full", fs::path(target).concat(".part"));
+    };
+    struct Case {
+        const char* what;
+        std::size_t file;
+        fs::path into;
+        std::function<void(const fs::path&)> prepare;
+        std::string reason;
+    };
+    const std::vector<Case> cases{
+        {"missing folder",
+         0,
+         dir / "missing",
+         {},
+         std::make_error_code(std::errc::no_such_file_or_directory).message()},
+        {"disk full at the end of a file of one block", 0, dir, fullDisk, "disco cheio"},
+        {"disk full in the middle of a file", 1, dir, fullDisk, "disco cheio"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path target = downloadPath(c.into, listing.files[c.file]);
+        if (c.prepare) {
+            if (!fs::exists("/dev/full")) {
+                continue;
+            }
+            c.prepare(target);
+        }
+        try {
+            downloadFiles(link, {listing.files[c.file]}, c.into, observer);
+            ADD_FAILURE() << "no error";
+        } catch (const std::runtime_error& error) {
+            const std::string message = error.what();
+            EXPECT_EQ(message.find(".part"), std::string::npos) << message;
+            EXPECT_NE(message.find(target.string()), std::string::npos) << message;
+            EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+        }
+        EXPECT_TRUE(fs::is_empty(dir));
+    }
+}
+
+TEST_F(DownloadTest, EraseIsDoneOnlyWhenTheTableReadBackIsEmpty) {
+    for (const bool silent : {false, true}) {
+        SCOPED_TRACE(silent ? "receiver silent after H" : "receiver erases");
+        start(test::synthesizedLogs().files);
+        (*receiver)->setFaults({.silentErase = silent});
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_EQ(eraseMemory(link), silent ? 3u : 0u);
+        // A silent receiver is not waited out reply by reply.
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+        EXPECT_TRUE(reporter.errors.empty());
+        link.endConnection(false);
+        receiver.reset();
+    }
 }
 
 TEST_F(DownloadTest, EmptyMemoryListsNoFile) {

@@ -1,5 +1,6 @@
 // The listing's reading of first blocks and its names: dates from the first time record, the
-// date flag and its check, suffixes among equal names, list lines and the corrupted message.
+// date flag and its check, suffixes that keep names unique, names safe as file names, list
+// lines and the corrupted message.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -107,9 +108,23 @@ TEST(Listing, NamesOfAListing) {
         {"three equal names and dates",
          {{.time = sep2003}, {.time = sep2003Evening}, {.time = sep2003}},
          {"PONTO-030903", "PONTO-030903-A", "PONTO-030903-B"}},
-        {"the suffix starts again after a different name",
+        // Names are unique in a listing: a name given before, right before or not, counts on.
+        {"a name met again after a different one",
          {{.name = "A"}, {.name = "A"}, {.name = "B"}, {.name = "A"}, {.name = "A"}},
-         {"A-030903", "A-030903-A", "B-030903", "A-030903", "A-030903-A"}},
+         {"A-030903", "A-030903-A", "B-030903", "A-030903-B", "A-030903-C"}},
+        {"names apart only in letter case, or taken by a suffixed one",
+         {{.name = "p", .dated = false},
+          {.name = "P", .dated = false},
+          {.name = "P-B", .dated = false},
+          {.name = "P", .dated = false}},
+         {"p", "P-A", "P-B", "P-C"}},
+        {"names from a device made safe, and unique once made safe",
+         {{.name = "../ETC", .dated = false},
+          {.name = "/ETC", .dated = false},
+          {.name = "NUL", .dated = false},
+          {.name = "A*B"},
+          {.name = "A?B"}},
+         {"___ETC", "_ETC", "NUL_", "A_B-030903", "A_B-030903-A"}},
         {"date flag 0: bare name, no check",
          {{.dated = false, .time = std::nullopt}, {.name = "X", .dated = false, .time = year1999}},
          {"PONTO", "X"}},
@@ -124,6 +139,36 @@ TEST(Listing, NamesOfAListing) {
     for (const auto& c : cases) {
         FileNamer namer;
         EXPECT_EQ(names(c.files, namer), c.expected) << c.what;
+    }
+}
+
+TEST(Listing, SafeFileNames) {
+    struct Case {
+        std::string name;
+        std::string safe;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"PONTO-030903", "PONTO-030903"},
+             {"/etc/x", "_etc_x"},
+             {"../x", "___x"},
+             {"..\\x", "___x"},
+             {"..", "__"},
+             {"C:x", "C_x"},
+             {"a*b?c\"d<e>f|g", "a_b_c_d_e_f_g"},
+             {"a\001b\177", "a_b_"},
+             {".hidden", "_hidden"},
+             {"end. ", "end__"},
+             {"a.b", "a.b"},
+             {"", "_"},
+             {"CON", "CON_"},
+             {"nul", "nul_"},
+             {"Com1", "Com1_"},
+             {"LPT9.x", "LPT9_.x"},
+             {"AUX-030903", "AUX-030903"},
+             {"COM10", "COM10"},
+             {"CONSOLE", "CONSOLE"},
+         }) {
+        EXPECT_EQ(safeFileName(c.name), c.safe) << c.name;
     }
 }
 

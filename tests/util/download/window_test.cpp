@@ -1,6 +1,7 @@
 // The download window on the offscreen platform against the simulated receiver: the listing it
 // shows, a download with the RINEX conversion after each file, a conversion error that stops
-// the download with the link's clock running again, the two erase questions, and "Sair".
+// the download with the link's clock running again, the two erase questions, an erase the
+// receiver did not do, and "Sair".
 #include <gtest/gtest.h>
 
 #include <QListWidget>
@@ -126,6 +127,19 @@ TEST_F(DownloadWindowTest, MissingFolderIsReportedAndACancelledChooserDownloadsN
     window.download();
     EXPECT_EQ(window.errors, QStringList{"Diretório para descarga inexistente !"});
     EXPECT_TRUE(fs::is_empty(dir));
+    EXPECT_TRUE(button("Descarregar Arquivos")->isEnabled());
+}
+
+TEST_F(DownloadWindowTest, EraseTheReceiverDidNotDoIsAnError) {
+    showListed();
+    window.errors.clear();
+    receiver->setFaults({.silentErase = true});
+    window.answers = {false, true};
+    window.eraseMemory();
+    EXPECT_EQ(window.errors,
+              QStringList{"A memória não foi apagada: o receptor ainda guarda 3 arquivo(s)."});
+    EXPECT_EQ(lines().size(), 3);
+    EXPECT_TRUE(button("Apagar Memória")->isEnabled());
     EXPECT_TRUE(button("Descarregar Arquivos")->isEnabled());
 }
 
