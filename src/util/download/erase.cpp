@@ -5,7 +5,7 @@
 namespace zev::util {
 
 std::optional<unsigned> eraseMemory(link::Link& link) {
-    // Missing replies do not decide: a receiver that erased and went quiet has an empty table.
+    // The replies do not decide: a receiver that erased and went quiet has an empty table.
     link.EraseMemory();
     while (!link.ReadAllocationTable()) {
         if (link.aborted()) {

@@ -323,17 +323,16 @@ bool Link::ReadAllocationTable() {
     return true;
 }
 
-bool Link::EraseMemory() {
+void Link::EraseMemory() {
     SendCommand(Command::Erase);
-    for (std::uint32_t block = kFirstStorageBlock; block < m_memorySize; ++block) {
+    for (std::uint32_t block = kFirstStorageBlock; block < m_memorySize && !m_aborted; ++block) {
         m_reporter.showProgress(static_cast<int>(block * 100 / m_memorySize));
         // Waiting out every missing reply of a silent receiver would take minutes.
         std::array<std::uint8_t, kEraseReplySize> reply{};
-        if (m_aborted || !readInto(reply, {})) {
-            return false;
+        if (!readInto(reply, {})) {
+            return;
         }
     }
-    return !m_aborted;
 }
 
 void Link::ReportLinkFailure() {

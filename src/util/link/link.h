@@ -103,10 +103,10 @@ class Link {
     bool WriteParameters();
     // True when the whole table with a matching checksum arrived; files in allocation().
     bool ReadAllocationTable();
-    // Sends H and reads its replies; false as soon as one does not arrive (the receiver went
-    // silent) or the link was aborted. Replies alone do not prove the memory empty: see
-    // util::eraseMemory, which reads the allocation table back.
-    bool EraseMemory();
+    // Sends H and reads its replies, up to the first one that does not arrive (the receiver
+    // went silent). Replies alone do not prove the memory empty: util::eraseMemory reads the
+    // allocation table back.
+    void EraseMemory();
     // Once per connection: the error message and the abort flag.
     void ReportLinkFailure();
 
