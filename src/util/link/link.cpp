@@ -35,8 +35,25 @@ constexpr unsigned kStatusFailuresAllowed = 5;
 constexpr int kRecordProgressDivisor = 5;
 constexpr int kFullProgress = 100;
 
+// The hang-up's bounds: the receiver has finished an interrupted answer (the rest of a block,
+// erase replies) once the line was quiet for kQuietLine, and is not waited for beyond
+// kHangUpDrainLimit; the echo of K gets a primitive's timeout.
+constexpr auto kQuietLine = 20ms;
+constexpr auto kHangUpDrainLimit = 300ms;
+constexpr auto kHangUpEchoLimit = 300ms;
+
 int recordProgress(std::size_t bytesSoFar) {
     return std::min(kFullProgress, static_cast<int>(bytesSoFar) / kRecordProgressDivisor);
+}
+
+std::array<std::uint8_t, kFrameSize> commandFrame(Command command, std::uint16_t argument) {
+    return {kFrameStart, letterByte(command), static_cast<std::uint8_t>(argument & 0xFF),
+            static_cast<std::uint8_t>(argument >> 8)};
+}
+
+std::array<std::uint8_t, kEchoSize> commandEcho(Command command, std::uint16_t argument) {
+    return {letterByte(command), static_cast<std::uint8_t>(argument & 0xFF),
+            static_cast<std::uint8_t>(argument >> 8)};
 }
 
 }  // namespace
@@ -72,6 +89,46 @@ void Link::endConnection(bool sendEnd) {
     }
     if (sendEnd) {
         SendCommand(Command::End);
+    }
+    m_port.purge();
+    m_port.close();
+}
+
+void Link::hangUp() {
+    if (!m_port.isOpen()) {
+        return;
+    }
+    using Clock = std::chrono::steady_clock;
+    // Bytes still coming of an interrupted answer would be taken for the echo of K.
+    const auto drainEnd = Clock::now() + kHangUpDrainLimit;
+    auto lastByte = Clock::now();
+    while (Clock::now() < drainEnd && Clock::now() - lastByte < kQuietLine) {
+        if (m_port.readByte()) {
+            lastByte = Clock::now();
+        } else {
+            m_port.waitForInput(kPollWait);
+        }
+    }
+    m_port.purge();
+    const auto sendByte = [this](std::uint8_t byte) {
+        const bool sent = m_port.writeByte(byte);
+        std::this_thread::sleep_for(kAfterByteSent);
+        return sent;
+    };
+    if (std::ranges::all_of(commandFrame(Command::End, 0), sendByte)) {
+        std::array<std::uint8_t, kEchoSize> echo{};
+        std::size_t received = 0;
+        const auto echoEnd = Clock::now() + kHangUpEchoLimit;
+        while (received < echo.size() && Clock::now() < echoEnd) {
+            if (const auto byte = m_port.readByte()) {
+                echo[received++] = *byte;
+            } else {
+                m_port.waitForInput(kPollWait);
+            }
+        }
+        if (echo == commandEcho(Command::End, 0)) {
+            sendByte(kAcknowledge);
+        }
     }
     m_port.purge();
     m_port.close();
@@ -140,11 +197,8 @@ bool Link::WriteByte(std::uint8_t byte) {
 }
 
 void Link::SendCommand(Command command, std::uint16_t argument) {
-    const std::uint8_t letter = letterByte(command);
-    const auto low = static_cast<std::uint8_t>(argument & 0xFF);
-    const auto high = static_cast<std::uint8_t>(argument >> 8);
-    const std::array<std::uint8_t, kFrameSize> frame{kFrameStart, letter, low, high};
-    const std::array<std::uint8_t, kEchoSize> expectedEcho{letter, low, high};
+    const auto frame = commandFrame(command, argument);
+    const auto expectedEcho = commandEcho(command, argument);
 
     for (int attempt = 0; attempt < kCommandAttempts; ++attempt) {
         if (m_aborted) {
