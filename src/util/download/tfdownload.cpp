@@ -187,6 +187,7 @@ void TFDownload::buildWindow() {
     m_fileBar = new QProgressBar;
     m_totalBar = new QProgressBar;
     m_status = new QLabel;
+    m_status->setObjectName(QStringLiteral("status"));
     m_status->setWordWrap(true);  // failed conversions are told here
     layout->addWidget(m_progressText);
     layout->addWidget(m_fileBar);

@@ -99,7 +99,7 @@ void Link::hangUp() {
         return;
     }
     using Clock = std::chrono::steady_clock;
-    // Bytes still coming of an interrupted answer would be taken for the echo of K.
+    // Bytes still coming of an interrupted answer would hide the echo of K.
     const auto drainEnd = Clock::now() + kHangUpDrainLimit;
     auto lastByte = Clock::now();
     while (Clock::now() < drainEnd && Clock::now() - lastByte < kQuietLine) {
@@ -115,19 +115,30 @@ void Link::hangUp() {
         std::this_thread::sleep_for(kAfterByteSent);
         return sent;
     };
-    if (std::ranges::all_of(commandFrame(Command::End, 0), sendByte)) {
-        std::array<std::uint8_t, kEchoSize> echo{};
-        std::size_t received = 0;
-        const auto echoEnd = Clock::now() + kHangUpEchoLimit;
-        while (received < echo.size() && Clock::now() < echoEnd) {
-            if (const auto byte = m_port.readByte()) {
-                echo[received++] = *byte;
-            } else {
-                m_port.waitForInput(kPollWait);
-            }
+    // The rejection completes a frame that the abort cut short, so that the receiver takes
+    // the next one as K; it may echo the cut frame first, so K's echo is looked for in what
+    // arrives.
+    std::array<std::uint8_t, kRejectSize> rejection{};
+    rejection.fill(kFrameStart);
+    if (!std::ranges::all_of(rejection, sendByte) ||
+        !std::ranges::all_of(commandFrame(Command::End, 0), sendByte)) {
+        m_port.close();
+        return;
+    }
+    const auto expectedEcho = commandEcho(Command::End, 0);
+    std::array<std::uint8_t, kEchoSize> lastBytes{};
+    const auto echoEnd = Clock::now() + kHangUpEchoLimit;
+    while (Clock::now() < echoEnd) {
+        const auto byte = m_port.readByte();
+        if (!byte) {
+            m_port.waitForInput(kPollWait);
+            continue;
         }
-        if (echo == commandEcho(Command::End, 0)) {
+        std::shift_left(lastBytes.begin(), lastBytes.end(), 1);
+        lastBytes.back() = *byte;
+        if (lastBytes == expectedEcho) {
             sendByte(kAcknowledge);
+            break;
         }
     }
     m_port.purge();
