@@ -72,7 +72,8 @@ QString plotenFailure(const QString& file, std::int32_t result) {
     const QString code =
         result >= kLowestEntryResult
             ? QString::number(result)
-            : QStringLiteral("0x") + QString::number(static_cast<std::uint32_t>(result), 16).toUpper();
+            : QStringLiteral("0x") +
+                  QString::number(static_cast<std::uint32_t>(result), 16).toUpper();
     return QStringLiteral("Falha na conversão para Ploten de %1 (código %2).").arg(file, code);
 }
 
@@ -393,7 +394,8 @@ void TFDownload::download() {
         m_timeCaption->setText(kElapsedCaption);
         m_time->setText(fromUtf8(
             durationText(std::chrono::duration_cast<std::chrono::seconds>(summary.elapsed))));
-        m_status->setText((QStringList{fromUtf8(kDownloadedStatus)} + m_conversionFailures).join(' '));
+        m_status->setText(
+            (QStringList{fromUtf8(kDownloadedStatus)} + m_conversionFailures).join(' '));
         if (!summary.aborted) {
             QApplication::beep();
         }

@@ -184,8 +184,8 @@ TEST(DownloadWindowConversions, ProjectLiesBesideTheLogAndFailuresAreToldInTheSt
     AnsweredDownload window;
     window.rinex() = downloadWindowRinex(QString::fromStdString(test::binDir().string()));
     window.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return buttonOf(window, "Apagar Memória")->isEnabled(); },
-                                10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return buttonOf(window, "Apagar Memória")->isEnabled(); }, 10000));
     QListWidget* list = listOf(window);
     const std::string log = list->item(0)->text().section(' ', 0, 0).toStdString();
     const std::string noLog = list->item(1)->text().section(' ', 0, 0).toStdString();
@@ -247,7 +247,11 @@ TEST(DownloadWindowLeaving, LoopEndsWithinASecondWithThePortClosedAndNoFileLeft)
     sim::ReceiverOptions silent = test::unpacedReceiver();
     silent.faults.silenceRate = 1;
     const std::vector<Case> cases{
-        {"waiting for a silent receiver", WayOut::Esc, silent, {}, showing("Aguardando conexão..."),
+        {"waiting for a silent receiver",
+         WayOut::Esc,
+         silent,
+         {},
+         showing("Aguardando conexão..."),
          false},
         {"reading the allocation table",
          WayOut::Sair,
