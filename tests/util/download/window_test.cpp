@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QtTest/QTest>
 #include <deque>
+#include <functional>
 #include <optional>
 
 #include "platform/settings.h"
@@ -324,6 +325,7 @@ TEST(DownloadWindowLeaving, LoopEndsWithinASecondWithThePortClosedAndNoFileLeft)
             }
         });
         leaver.start(10);
+        // A window that is never left still lets the test end.
         QTimer::singleShot(30000, &window, [&window] { window.done(QDialog::Accepted); });
 
         EXPECT_EQ(window.exec(), QDialog::Rejected);
