@@ -46,14 +46,15 @@ int recordProgress(std::size_t bytesSoFar) {
     return std::min(kFullProgress, static_cast<int>(bytesSoFar) / kRecordProgressDivisor);
 }
 
-std::array<std::uint8_t, kFrameSize> commandFrame(Command command, std::uint16_t argument) {
-    return {kFrameStart, letterByte(command), static_cast<std::uint8_t>(argument & 0xFF),
-            static_cast<std::uint8_t>(argument >> 8)};
-}
-
+// What the receiver echoes of a command frame: the letter and the argument.
 std::array<std::uint8_t, kEchoSize> commandEcho(Command command, std::uint16_t argument) {
     return {letterByte(command), static_cast<std::uint8_t>(argument & 0xFF),
             static_cast<std::uint8_t>(argument >> 8)};
+}
+
+std::array<std::uint8_t, kFrameSize> commandFrame(Command command, std::uint16_t argument) {
+    const auto echo = commandEcho(command, argument);
+    return {kFrameStart, echo[0], echo[1], echo[2]};
 }
 
 }  // namespace
