@@ -190,6 +190,7 @@ class TerminalDownload : public util::DownloadObserver {
                 result < 0) {
                 fmt::print(stderr, "zev download: {}: Ploten conversion failed: {}\n", text,
                            conv::DescribeConversionResult(result));
+                ++m_failedConversions;
             }
         }
         if (m_rinex) {
@@ -198,11 +199,19 @@ class TerminalDownload : public util::DownloadObserver {
             rinex::Options options = utilityRinexOptions();
             options.rawOnly = true;
             options.conversionTime = rinex::localNow();
-            const rinex::Summary summary = rinex::convert(path, options, silent);
-            fmt::print("{} -> {}, {}\n", path.string(), summary.paths.observation.string(),
-                       summary.paths.navigation.filename().string());
+            try {
+                const rinex::Summary summary = rinex::convert(path, options, silent);
+                fmt::print("{} -> {}, {}\n", path.string(), summary.paths.observation.string(),
+                           summary.paths.navigation.filename().string());
+            } catch (const rinex::ConversionError& e) {
+                // As in the window, a file that does not convert leaves the others to go on.
+                fmt::print(stderr, "zev download: {}: RINEX conversion failed: {}\n", path.string(),
+                           e.what());
+                ++m_failedConversions;
+            }
         }
     }
+    unsigned failedConversions() const { return m_failedConversions; }
 
   private:
     Existing m_existing;
@@ -212,6 +221,7 @@ class TerminalDownload : public util::DownloadObserver {
     std::string m_name;
     std::string m_remaining = "??:??";
     std::uint32_t m_retransmitted = 0;
+    unsigned m_failedConversions = 0;
 };
 
 }  // namespace
@@ -291,19 +301,24 @@ void addDownloadCommand(CLI::App& app, int& status) {
                                                            : Existing::Refuse;
         try {
             util::DownloadSummary summary;
+            unsigned failedConversions = 0;
             {
                 TerminalDownload observer(existing, settings->ploten, settings->rinex);
                 summary =
                     util::downloadFiles(session.link(), chosen, settings->directory, observer);
+                failedConversions = observer.failedConversions();
             }
             const double seconds = std::chrono::duration<double>(summary.elapsed).count();
             const double bytes = static_cast<double>(summary.blocks) * link::kBlockDataSize;
-            fmt::print("{} file(s), {} Kb in {}, {:.1f} kB/s, {} Kb retransmitted{}\n",
+            fmt::print("{} file(s), {} Kb in {}, {:.1f} kB/s, {} Kb retransmitted{}{}\n",
                        summary.written.size(), link::kilobytes(summary.blocks),
                        util::durationText(
                            std::chrono::duration_cast<std::chrono::seconds>(summary.elapsed)),
                        seconds > 0 ? bytes / 1000.0 / seconds : 0.0,
                        link::kilobytes(summary.retransmitted),
+                       failedConversions > 0
+                           ? fmt::format(", {} conversion(s) failed", failedConversions)
+                           : "",
                        summary.aborted ? ", interrupted" : "");
             for (const util::DamagedFile& damaged : summary.damaged) {
                 fmt::print(stderr, "zev download: {}\n", util::damagedFileMessage(damaged));
@@ -311,6 +326,8 @@ void addDownloadCommand(CLI::App& app, int& status) {
             }
             if (summary.aborted) {
                 status = failureStatus(session);
+            } else if (failedConversions > 0) {
+                status = 1;
             }
         } catch (const std::exception& e) {
             fmt::print(stderr, "zev download: {}\n", e.what());

@@ -156,6 +156,18 @@ TEST_F(ReceiverCommandsTest, EraseNotDoneAndDamagedFileFailTheCommand) {
     EXPECT_EQ(fs::file_size(damaged), 299 * link::kBlockDataSize);
 }
 
+// A downloaded file that does not convert is told, the other files go on, and the exit status
+// says that not everything asked for was done.
+TEST_F(ReceiverCommandsTest, FailedConversionIsToldAndEndsWithAFailureStatus) {
+    start({test::patternFile(3000, 9), test::synthesizedLogs().files.back()});
+    fs::create_directories(downloads());
+    const ZevRun run = zev("download --all --ploten --dir '" + downloads() + "'");
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_NE(run.out.find("Ploten conversion failed: failed (-1"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("2 file(s), "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(", 1 conversion(s) failed"), std::string::npos) << run.out;
+}
+
 // The rate of a download on a paced line against the protocol's own limit: per block the
 // receiver sends the echo, 528 bytes and the checksum at 10 bits a byte, and the utility sends
 // its frame and acknowledgement, each byte followed by 1 ms, then waits 3 ms.

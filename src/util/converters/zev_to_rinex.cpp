@@ -16,9 +16,8 @@ namespace {
 constexpr const char* kTrue = "True";
 constexpr const char* kFalse = "False";
 
-// The library's outcome texts; a missing value reads as "0".
 std::string outcomeText(const QSettings& store, std::string_view key) {
-    return platform::textValue(store, key).value_or("0");
+    return platform::textValue(store, key).value_or(TZevToRinex::kMissingOutcome);
 }
 
 }  // namespace
@@ -34,7 +33,7 @@ void TZevToRinex::setParametros(const Parametros& parametros) {
     }
 }
 
-void TZevToRinex::Execute() {
+TZevToRinex::Outcome TZevToRinex::Execute() {
     // A bare name is not searched beside the program on every system: the full path is.
     const QString folder =
         m_libraryFolder.isEmpty() ? QCoreApplication::applicationDirPath() : m_libraryFolder;
@@ -59,12 +58,14 @@ void TZevToRinex::Execute() {
           azComentario.c_str(), agAltitude.c_str());
 
     auto store = platform::openUserStore(QStringLiteral("Norvath"));
+    Outcome outcome{.errors = outcomeText(*store, "Erros/MsgErros"),
+                    .sucesso = outcomeText(*store, "Erros/MsgSucesso")};
     if (OnStateEvent) {
-        OnStateEvent(outcomeText(*store, "Erros/MsgErros"),
-                     outcomeText(*store, "Erros/MsgSucesso"));
+        OnStateEvent(outcome.errors, outcome.sucesso);
     }
     store->remove(QStringLiteral("Erros"));
     store->sync();
+    return outcome;
 }
 
 TZevToRinex mainWindowRinex(QString libraryFolder) {
@@ -93,9 +94,9 @@ TZevToRinex downloadWindowRinex(QString libraryFolder) {
     return rinex;
 }
 
-void convertToPloten(const std::filesystem::path& logPath) {
+std::int32_t convertToPloten(const std::filesystem::path& logPath) {
     const std::string path = logPath.string();
-    ConvertZEVtoPloten(path.c_str(), path.c_str());
+    return ConvertZEVtoPloten(path.c_str(), path.c_str());
 }
 
 }  // namespace zev::util

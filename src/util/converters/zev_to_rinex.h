@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -24,6 +25,16 @@ class TZevToRinex {
 
     static constexpr const char* kLibraryMissing = "O arquivo rinex.dll não foi encontrado!!!";
     static constexpr const char* kEntryMissing = "A função não pode ser carregada!!!";
+    // An outcome text the library did not leave.
+    static constexpr const char* kMissingOutcome = "0";
+
+    // What the library left in the settings store about one call.
+    struct Outcome {
+        std::string errors;   // "MsgErros"
+        std::string sucesso;  // "MsgSucesso"
+        // The library leaves its success text only when it converted the whole file.
+        bool converted() const { return sucesso != kMissingOutcome; }
+    };
 
     // The library "rinex" is looked for in `libraryFolder`; empty means the program's folder.
     explicit TZevToRinex(QString libraryFolder = {});
@@ -34,8 +45,9 @@ class TZevToRinex {
     // CabecalhoMinimo.
     std::array<bool, 5> switches() const { return m_switches; }
 
-    // Converts aaArqZEV. Throws std::runtime_error with kLibraryMissing or kEntryMissing.
-    void Execute();
+    // Converts aaArqZEV; the outcome also goes to OnStateEvent when assigned. Throws
+    // std::runtime_error with kLibraryMissing or kEntryMissing.
+    Outcome Execute();
 
     std::string aaArqZEV;
     std::string acDirPadrao;
@@ -70,7 +82,7 @@ TZevToRinex mainWindowRinex(QString libraryFolder = {});
 // The download window's instance: raw observations ([Brutos]).
 TZevToRinex downloadWindowRinex(QString libraryFolder = {});
 
-// ConvertZEVtoPloten on `logPath`, as log and as output; its result code is not examined.
-void convertToPloten(const std::filesystem::path& logPath);
+// ConvertZEVtoPloten on `logPath`, as log and as output; its result code, negative on failure.
+std::int32_t convertToPloten(const std::filesystem::path& logPath);
 
 }  // namespace zev::util

@@ -1,13 +1,14 @@
 #include "util/download/tfdownload.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QDir>
 #include <QEventLoop>
 #include <QFontDatabase>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QRegularExpression>
+#include <QShowEvent>
 #include <QVBoxLayout>
 #include <exception>
 
@@ -32,6 +33,9 @@ const QString kEraseFirstQuestion = QStringLiteral(
     "Esta operação apagará todos os dados da memória em definitivo.\n\r"
     "Deseja retornar sem apagar a memória?");
 const QString kEraseSecondQuestion = QStringLiteral("Todos os dados serão perdidos. Continuar?");
+// The converter's own result codes, -1 to -4, read best in decimal; the others have the COM
+// layout and read in hexadecimal.
+constexpr std::int32_t kLowestEntryResult = -4;
 
 // The last good date of a listing survives for the whole run of the program.
 FileNamer& programFileNamer() {
@@ -64,6 +68,28 @@ class StoppedTimer {
     QTimer& m_timer;
 };
 
+// How the status line tells a failed conversion of `file`.
+QString plotenFailure(const QString& file, std::int32_t result) {
+    const QString code =
+        result >= kLowestEntryResult
+            ? QString::number(result)
+            : QStringLiteral("0x") +
+                  QString::number(static_cast<std::uint32_t>(result), 16).toUpper();
+    return QStringLiteral("Falha na conversão para Ploten de %1 (código %2).").arg(file, code);
+}
+
+QString rinexFailure(const QString& file, const TZevToRinex::Outcome& outcome) {
+    const QString failure = QStringLiteral("Falha na conversão para Rinex 2 de %1").arg(file);
+    if (outcome.errors == TZevToRinex::kMissingOutcome) {
+        return failure + '.';
+    }
+    // The library's first line says why ("Problemas no processamento. ...").
+    const QString reason = fromUtf8(outcome.errors)
+                               .section(QRegularExpression(QStringLiteral("[\r\n]+")), 0, 0,
+                                        QString::SectionSkipEmpty);
+    return reason.isEmpty() ? failure + '.' : failure + QStringLiteral(": ") + reason;
+}
+
 QLabel* addFigure(QFormLayout* form, const QString& caption) {
     auto* value = new QLabel(kZeroKb);
     form->addRow(caption, value);
@@ -71,6 +97,22 @@ QLabel* addFigure(QFormLayout* form, const QString& caption) {
 }
 
 }  // namespace
+
+// While the last running work ends, a window that was left (or whose link failed) hangs up.
+class TFDownload::RunningWork {
+  public:
+    explicit RunningWork(TFDownload& window) : m_window(window) { ++m_window.m_runningWork; }
+    ~RunningWork() {
+        if (--m_window.m_runningWork == 0 && m_window.m_link.aborted()) {
+            m_window.finish();
+        }
+    }
+    RunningWork(const RunningWork&) = delete;
+    RunningWork& operator=(const RunningWork&) = delete;
+
+  private:
+    TFDownload& m_window;
+};
 
 TFDownload::TFDownload(TFDiretorio* chooser, std::unique_ptr<serial::SerialPort> port,
                        QWidget* parent)
@@ -88,7 +130,8 @@ TFDownload::TFDownload(TFDiretorio* chooser, std::unique_ptr<serial::SerialPort>
 
 TFDownload::~TFDownload() {
     m_timer.stop();
-    m_link.endConnection(false);
+    m_link.raiseAbort();
+    m_link.hangUp();
 }
 
 void TFDownload::buildWindow() {
@@ -146,6 +189,8 @@ void TFDownload::buildWindow() {
     m_fileBar = new QProgressBar;
     m_totalBar = new QProgressBar;
     m_status = new QLabel;
+    m_status->setObjectName(QStringLiteral("status"));
+    m_status->setWordWrap(true);  // failed conversions are told here
     layout->addWidget(m_progressText);
     layout->addWidget(m_fileBar);
     layout->addWidget(m_totalBar);
@@ -184,6 +229,12 @@ void TFDownload::connectSignals() {
 
 void TFDownload::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    // Restored from minimised, the window keeps its connection. A work of an earlier showing
+    // that still runs keeps the link until it has hung up: a fresh connection would lower its
+    // abort flag.
+    if (event->spontaneous() || m_runningWork > 0) {
+        return;
+    }
     const UtilSettings settings;
     if (const auto name = serial::portNameForIndex(settings.serialPort())) {
         m_portName = *name;
@@ -217,10 +268,11 @@ void TFDownload::showEvent(QShowEvent* event) {
 }
 
 void TFDownload::list() {
-    if (m_listed || m_link.portOpen() || !isVisible()) {
+    if (m_listed || m_link.portOpen() || m_link.aborted() || !isVisible()) {
         return;
     }
     m_listed = true;
+    const RunningWork running(*this);
     const auto showTable = [this](const Listing& listing) {
         m_list->clear();
         if (m_link.allocation().fileCount == 0) {
@@ -251,29 +303,35 @@ void TFDownload::list() {
 
 void TFDownload::tick() {
     ++m_ticks;
-    if (m_link.aborted()) {
-        endWindow();
+    if (m_link.aborted() && m_runningWork == 0) {
+        finish();
     }
 }
 
-void TFDownload::endWindow() {
+void TFDownload::leave() {
+    m_link.raiseAbort();
+    if (m_runningWork == 0) {
+        finish();
+    } else if (isVisible()) {
+        // The work sees the flag at its next primitive and hangs up as it ends.
+        QDialog::done(QDialog::Rejected);
+    }
+}
+
+void TFDownload::finish() {
     m_timer.stop();
-    m_link.endConnection(false);
-    QDialog::reject();
+    m_link.hangUp();
+    if (isVisible()) {
+        QDialog::done(QDialog::Rejected);
+    }
 }
 
 void TFDownload::reject() {
-    endWindow();
-}
-
-void TFDownload::closeEvent(QCloseEvent* event) {
-    m_timer.stop();
-    m_link.endConnection(false);
-    QDialog::closeEvent(event);
+    leave();
 }
 
 void TFDownload::exit() {
-    m_link.Exit();
+    leave();
 }
 
 void TFDownload::clearStatistics() {
@@ -309,6 +367,7 @@ void TFDownload::download() {
     if (m_link.aborted()) {
         return;
     }
+    const RunningWork running(*this);
     if (!QDir(m_directory->text()).exists() || m_directory->text().isEmpty()) {
         showErrorMessage(fromUtf8(kMissingDirectoryMessage));
         const QString chosen = chooseDirectory(m_directory->text());
@@ -321,6 +380,7 @@ void TFDownload::download() {
     m_timeCaption->setText(kEstimateCaption);
     m_time->setText(QStringLiteral("??:??"));
     setControlsEnabled(false);
+    m_conversionFailures.clear();
 
     std::vector<ListedFile> selected;
     for (int row = 0; row < m_list->count() && static_cast<std::size_t>(row) < m_files.size();
@@ -335,7 +395,8 @@ void TFDownload::download() {
         m_timeCaption->setText(kElapsedCaption);
         m_time->setText(fromUtf8(
             durationText(std::chrono::duration_cast<std::chrono::seconds>(summary.elapsed))));
-        m_status->setText(fromUtf8(kDownloadedStatus));
+        m_status->setText(
+            (QStringList{fromUtf8(kDownloadedStatus)} + m_conversionFailures).join(' '));
         if (!summary.aborted) {
             QApplication::beep();
         }
@@ -354,13 +415,18 @@ void TFDownload::download() {
 }
 
 void TFDownload::eraseMemory() {
-    if (m_link.aborted() || ask(QMessageBox::Question, kEraseFirstQuestion)) {
+    if (m_link.aborted()) {
+        return;
+    }
+    const RunningWork running(*this);
+    if (ask(QMessageBox::Question, kEraseFirstQuestion)) {
         return;
     }
     QEventLoop pause;
     QTimer::singleShot(kEraseSecondThought, &pause, &QEventLoop::quit);
+    connect(this, &QDialog::finished, &pause, &QEventLoop::quit);
     pause.exec();
-    if (!ask(QMessageBox::Warning, kEraseSecondQuestion)) {
+    if (m_link.aborted() || !ask(QMessageBox::Warning, kEraseSecondQuestion)) {
         return;
     }
     setControlsEnabled(false);
@@ -369,7 +435,7 @@ void TFDownload::eraseMemory() {
     const std::optional<unsigned> filesLeft = util::eraseMemory(m_link);
     m_totalBar->setValue(0);
     if (!filesLeft) {
-        return;  // the link reported the lost receiver; the window closes
+        return;  // left, or the link reported the lost receiver: the window closes
     }
     if (*filesLeft > 0) {
         m_status->setText(fromUtf8(link::kWaitingStatus));
@@ -451,13 +517,23 @@ void TFDownload::retransmitted(std::uint32_t count) {
 }
 
 void TFDownload::fileDownloaded(const std::filesystem::path& path) {
-    if (m_ploten->isChecked()) {
-        convertToPloten(path);
+    const QString file = QString::fromStdU16String(path.filename().u16string());
+    // A window being left starts no conversion.
+    if (m_ploten->isChecked() && !m_link.aborted()) {
+        if (const std::int32_t result = convertToPloten(path); result < 0) {
+            m_conversionFailures.push_back(plotenFailure(file, result));
+        }
     }
-    if (m_rinexBox->isChecked()) {
-        const StoppedTimer stopped(m_timer);
-        m_rinex.aaArqZEV = path.string();
-        m_rinex.Execute();
+    if (m_rinexBox->isChecked() && !m_link.aborted()) {
+        TZevToRinex::Outcome outcome;
+        {
+            const StoppedTimer stopped(m_timer);
+            m_rinex.aaArqZEV = path.string();
+            outcome = m_rinex.Execute();
+        }
+        if (!outcome.converted()) {
+            m_conversionFailures.push_back(rinexFailure(file, outcome));
+        }
     }
 }
 

@@ -1,7 +1,10 @@
 // The download window "Descarga de arquivos": lists the receiver's files on activation,
 // downloads the selected ones into the download folder (converting each when the boxes say
 // so), erases the receiver's memory, and ends the connection with "Sair". The port is open only
-// while the window is shown; a 100 ms timer is the clock of every link timeout.
+// while the window is shown; a 100 ms timer is the clock of every link timeout. Every way out
+// ("Sair", Esc, the close button, quitting the program) raises the link's abort flag: the
+// running listing, download or erase ends at its next link primitive, then the connection is
+// hung up (K when the receiver still answers) and the port closed.
 #pragma once
 
 #include <QCheckBox>
@@ -47,7 +50,7 @@ class TFDownload : public QDialog, private link::LinkReporter, private DownloadO
 
   protected:
     void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
+    // Esc, the close button and quitting the program come here.
     void reject() override;
     // Modal questions and messages; tests answer them.
     virtual bool ask(QMessageBox::Icon icon, const QString& question);
@@ -56,6 +59,9 @@ class TFDownload : public QDialog, private link::LinkReporter, private DownloadO
     virtual QString chooseDirectory(const QString& start);
 
   private:
+    // Marks a listing, download or erase as running for its scope.
+    class RunningWork;
+
     void buildWindow();
     void connectSignals();
     void list();
@@ -63,7 +69,11 @@ class TFDownload : public QDialog, private link::LinkReporter, private DownloadO
     void clearStatistics();
     void showSelection();
     void setControlsEnabled(bool enabled);
-    void endWindow();
+    // Raises the abort flag and closes the window; the connection is hung up at once, or by
+    // the running work once it has ended.
+    void leave();
+    // Timer stopped, connection hung up, window closed.
+    void finish();
 
     // LinkReporter
     void showError(std::string_view message) override;
@@ -87,6 +97,9 @@ class TFDownload : public QDialog, private link::LinkReporter, private DownloadO
     std::string m_portName = "Com1";
     std::vector<ListedFile> m_files;
     bool m_listed = false;
+    unsigned m_runningWork = 0;
+    // Conversions of the current download that failed, as the status line tells them.
+    QStringList m_conversionFailures;
 
     QGroupBox* m_filesGroup;
     QListWidget* m_list;

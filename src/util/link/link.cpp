@@ -35,8 +35,26 @@ constexpr unsigned kStatusFailuresAllowed = 5;
 constexpr int kRecordProgressDivisor = 5;
 constexpr int kFullProgress = 100;
 
+// The hang-up's bounds: the receiver has finished an interrupted answer (the rest of a block,
+// erase replies) once the line was quiet for kQuietLine, and is not waited for beyond
+// kHangUpDrainLimit; the echo of K gets a primitive's timeout.
+constexpr auto kQuietLine = 20ms;
+constexpr auto kHangUpDrainLimit = 300ms;
+constexpr auto kHangUpEchoLimit = 300ms;
+
 int recordProgress(std::size_t bytesSoFar) {
     return std::min(kFullProgress, static_cast<int>(bytesSoFar) / kRecordProgressDivisor);
+}
+
+// What the receiver echoes of a command frame: the letter and the argument.
+std::array<std::uint8_t, kEchoSize> commandEcho(Command command, std::uint16_t argument) {
+    return {letterByte(command), static_cast<std::uint8_t>(argument & 0xFF),
+            static_cast<std::uint8_t>(argument >> 8)};
+}
+
+std::array<std::uint8_t, kFrameSize> commandFrame(Command command, std::uint16_t argument) {
+    const auto echo = commandEcho(command, argument);
+    return {kFrameStart, echo[0], echo[1], echo[2]};
 }
 
 }  // namespace
@@ -72,6 +90,57 @@ void Link::endConnection(bool sendEnd) {
     }
     if (sendEnd) {
         SendCommand(Command::End);
+    }
+    m_port.purge();
+    m_port.close();
+}
+
+void Link::hangUp() {
+    if (!m_port.isOpen()) {
+        return;
+    }
+    using Clock = std::chrono::steady_clock;
+    // Bytes still coming of an interrupted answer would hide the echo of K.
+    const auto drainEnd = Clock::now() + kHangUpDrainLimit;
+    auto lastByte = Clock::now();
+    while (Clock::now() < drainEnd && Clock::now() - lastByte < kQuietLine) {
+        if (m_port.readByte()) {
+            lastByte = Clock::now();
+        } else {
+            m_port.waitForInput(kPollWait);
+        }
+    }
+    m_port.purge();
+    const auto sendByte = [this](std::uint8_t byte) {
+        const bool sent = m_port.writeByte(byte);
+        std::this_thread::sleep_for(kAfterByteSent);
+        return sent;
+    };
+    // The rejection completes a frame that the abort cut short, so that the receiver takes
+    // the next one as K; it may echo the cut frame first, so K's echo is looked for in what
+    // arrives.
+    std::array<std::uint8_t, kRejectSize> rejection{};
+    rejection.fill(kFrameStart);
+    if (!std::ranges::all_of(rejection, sendByte) ||
+        !std::ranges::all_of(commandFrame(Command::End, 0), sendByte)) {
+        m_port.close();
+        return;
+    }
+    const auto expectedEcho = commandEcho(Command::End, 0);
+    std::array<std::uint8_t, kEchoSize> lastBytes{};
+    const auto echoEnd = Clock::now() + kHangUpEchoLimit;
+    while (Clock::now() < echoEnd) {
+        const auto byte = m_port.readByte();
+        if (!byte) {
+            m_port.waitForInput(kPollWait);
+            continue;
+        }
+        std::shift_left(lastBytes.begin(), lastBytes.end(), 1);
+        lastBytes.back() = *byte;
+        if (lastBytes == expectedEcho) {
+            sendByte(kAcknowledge);
+            break;
+        }
     }
     m_port.purge();
     m_port.close();
@@ -140,11 +209,8 @@ bool Link::WriteByte(std::uint8_t byte) {
 }
 
 void Link::SendCommand(Command command, std::uint16_t argument) {
-    const std::uint8_t letter = letterByte(command);
-    const auto low = static_cast<std::uint8_t>(argument & 0xFF);
-    const auto high = static_cast<std::uint8_t>(argument >> 8);
-    const std::array<std::uint8_t, kFrameSize> frame{kFrameStart, letter, low, high};
-    const std::array<std::uint8_t, kEchoSize> expectedEcho{letter, low, high};
+    const auto frame = commandFrame(command, argument);
+    const auto expectedEcho = commandEcho(command, argument);
 
     for (int attempt = 0; attempt < kCommandAttempts; ++attempt) {
         if (m_aborted) {

@@ -75,6 +75,12 @@ class Link {
     // Ends the connection at the caller's request, without K or a message: the caller has
     // reported why itself.
     void raiseAbort() { m_aborted = true; }
+    // The way out of a window, also after an abort: when the port is open, lets the receiver
+    // finish what it was sending, sends the rejection and K once (no retries, no failure
+    // report: a receiver that went silent costs one echo timeout), then purges and closes the
+    // port. Runs on the steady clock without letting events through, so a window may call it
+    // while it goes away; it takes well under a second.
+    void hangUp();
 
     bool aborted() const { return m_aborted; }
     std::uint8_t firmwareVersion() const { return m_firmwareVersion; }

@@ -33,15 +33,19 @@ class RecordingReporter : public LinkReporter {
     int lastProgress = -1;
 };
 
-// The system port, with every flow-control switch recorded: a pseudo-terminal has no modem
-// lines, so the receiver cannot observe the switch.
+// The system port, with every flow-control switch recorded (a pseudo-terminal has no modem
+// lines, so the receiver cannot observe the switch) and the bytes sent counted.
 class RecordingPort : public serial::SerialPort {
   public:
     bool open(const serial::PortSettings& settings) override { return m_port->open(settings); }
     void close() override { m_port->close(); }
     bool isOpen() const override { return m_port->isOpen(); }
     std::string errorText() const override { return m_port->errorText(); }
-    bool writeByte(std::uint8_t byte) override { return m_port->writeByte(byte); }
+    bool writeByte(std::uint8_t byte) override {
+        const bool written = m_port->writeByte(byte);
+        bytesSent += written ? 1 : 0;
+        return written;
+    }
     std::optional<std::uint8_t> readByte() override { return m_port->readByte(); }
     void waitForInput(std::chrono::milliseconds timeout) override { m_port->waitForInput(timeout); }
     void purge() override { m_port->purge(); }
@@ -52,6 +56,7 @@ class RecordingPort : public serial::SerialPort {
     serial::FlowControl flowControl() const override { return m_port->flowControl(); }
 
     std::vector<serial::FlowControl> switches;
+    std::size_t bytesSent = 0;
 
   private:
     std::unique_ptr<serial::SerialPort> m_port = serial::makeSystemPort();
@@ -372,6 +377,52 @@ TEST_F(LinkTest, ExitDuringATransferSendsKAndEndsWithoutTheErrorMessage) {
     EXPECT_LT(blocksRead, kBlocks);
     EXPECT_EQ(sim->frameLog().back(), "K 0");
     EXPECT_TRUE(reporter.errors.empty());
+}
+
+// The way out of a window after an abort: a frame or a block cut short on a line paced at
+// 115 200 baud, or a receiver gone silent, still ends with one K (acknowledged when the
+// receiver answers), the port closed well within a second and no failure report.
+TEST_F(LinkTest, HangUpAfterAnAbortSendsKOnceAndClosesThePortInTime) {
+    struct Case {
+        const char* what;
+        bool readBlock;
+        std::size_t abortAfterBytesSent;  // of the block read's frame and acknowledgement
+        int thenPasses;                   // of the event pump
+        bool silent;
+        const char* lastFrame;
+    };
+    for (const Case& c : {Case{"frame cut after its letter", true, 2, 0, false, "K 0"},
+                          Case{"block cut short", true, 5, 100, false, "K 0"},
+                          Case{"silent receiver", false, 0, 0, true, "K 0 ignored"}}) {
+        SCOPED_TRACE(c.what);
+        receiver = std::make_unique<RunningReceiver>(
+            sim::ReceiverOptions{.memorySize = 512},
+            std::vector<Bytes>{test::patternFile(4 * kBlockDataSize, 3)});
+        link.beginConnection((*receiver)->devicePath());
+        ASSERT_EQ(connect(), 1);
+        if (c.silent) {
+            (*receiver)->setFaults({.silenceRate = 1});
+        }
+        const std::size_t sentBefore = port.bytesSent;
+        int passes = 0;
+        onEvents = [&] {
+            if (port.bytesSent - sentBefore >= c.abortAfterBytesSent && passes++ == c.thenPasses) {
+                link.raiseAbort();
+            }
+        };
+        if (c.readBlock) {
+            EXPECT_FALSE(link.ReadBlock(kFirstStorageBlock));
+        }
+        link.raiseAbort();
+        onEvents = {};
+        const auto started = std::chrono::steady_clock::now();
+        link.hangUp();
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(700));
+        EXPECT_FALSE(port.isOpen());
+        EXPECT_TRUE(reporter.errors.empty());
+        receiver->stop();
+        EXPECT_EQ((*receiver)->frameLog().back(), c.lastFrame);
+    }
 }
 
 TEST_F(LinkTest, EraseFreesEveryStorageBlockAndTakesTwoBytesForEach) {
