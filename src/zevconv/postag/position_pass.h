@@ -50,8 +50,10 @@ struct PositionPassEnvironment {
 
 // Converts the positions and feature tags of `logPath` into the stem of `outputPath`, progress
 // running from `startPercent` to `endPercent` over the log and on to 100 over the tag file.
-// `epochs` (required) are the observation epochs; without positions in the log the feature
-// vertices take their times from them. 0; 1 when the log held no feature (no tag file); 4 when
+// `epochs` (required) are the observation epochs; without positions in the log the measurement
+// blocks are the vertex candidates, dated and stamped by them. A position block whose time of
+// week is not plausible is skipped. An older ".POS" or ".TAG" that is read-only stays: the pass
+// then answers STG_E_DISKISWRITEPROTECTED. 0; 1 when the log held no feature (no tag file); 4 when
 // feature events had to be dropped; or a failure code (see docs/zevcnvt.md).
 Result ConvertPositionsAndTags(const char* logPath, const char* outputPath, VWaitAbstract* progress,
                                std::uint32_t startPercent, std::uint32_t endPercent,

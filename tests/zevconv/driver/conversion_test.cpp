@@ -3,10 +3,8 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 
-#include <sstream>
-
-#include "sim/synth/log_synth.h"
 #include "suite/tags/tag_file.h"
+#include "synthesized_feature_log.h"
 #include "test_support.h"
 #include "zevconv/driver/conversion.h"
 #include "zevconv/files/data_file.h"
@@ -33,18 +31,6 @@ Bytes positionsOnly(std::uint8_t flags) {
 std::uint32_t readPositionCount(const fs::path& path) {
     const TGerantFichierOut in(path, kPositionsFileType, std::ios::in | std::ios::binary);
     return in.dataHeader().recordCount;
-}
-
-// Twenty minutes of the synthesizer's features scenario, with positions or raw data only.
-Bytes synthesizedFeatureLog(bool rawOnly) {
-    sim::LogOptions options;
-    options.duration = 1200;
-    options.rawOnly = rawOnly;
-    options.scenario = sim::makeScenario(sim::ScenarioKind::Features, options.duration, 1500);
-    std::ostringstream bytes;
-    sim::synthesizeLog(options, bytes);
-    const std::string text = bytes.str();
-    return Bytes(text.begin(), text.end());
 }
 
 // The tag store of a file it cannot open, as the suite's answers for a missing file.
@@ -285,10 +271,10 @@ TEST_F(Conversion, ALogThatCannotBeReachedOrIsNoFileIsAccessDenied) {
 
 TEST_F(Conversion, ARawOnlyLogKeepsItsFeaturesOnItsEpochs) {
     environment.runObservationPass = RunObservationPass;
-    ASSERT_EQ(convert(synthesizedFeatureLog(false)), kOk);
+    ASSERT_EQ(convert(synthesizedFeatureLog(1200, false)), kOk);
     const std::size_t withPositions = suite::ReadTagFile(file(".TAG")).objects.size();
 
-    ASSERT_EQ(convert(synthesizedFeatureLog(true)), kOk);
+    ASSERT_EQ(convert(synthesizedFeatureLog(1200, true)), kOk);
     EXPECT_NE(project().find("TAG_FILE=site1.TAG\n"), std::string::npos);
     const suite::TagFile tags = suite::ReadTagFile(file(".TAG"));
     EXPECT_EQ(tags.objects.size(), withPositions);
@@ -304,14 +290,8 @@ TEST_F(Conversion, ARawOnlyLogKeepsItsFeaturesOnItsEpochs) {
 }
 
 TEST_F(Conversion, ASynthesizedLogBecomesACompleteProject) {
-    sim::LogOptions options;
-    options.duration = 300;
-    options.scenario = sim::makeScenario(sim::ScenarioKind::Features, options.duration, 1500);
-    std::ostringstream bytes;
-    sim::synthesizeLog(options, bytes);
-    const std::string text = bytes.str();
     environment.runObservationPass = RunObservationPass;
-    EXPECT_EQ(convert(Bytes(text.begin(), text.end())), kOk);
+    EXPECT_EQ(convert(synthesizedFeatureLog(300, false)), kOk);
     for (const char* extension : {".OBS", ".ORB", ".POS", ".TAG", ".GPS"}) {
         EXPECT_TRUE(fs::exists(file(extension))) << extension;
     }

@@ -5,13 +5,12 @@
 
 #include <map>
 #include <set>
-#include <sstream>
 
 #include "gnss/week.h"
 #include "platform/settings.h"
-#include "sim/synth/log_synth.h"
 #include "suite/project/data_records.h"
 #include "suite/tags/tag_file.h"
+#include "synthesized_feature_log.h"
 #include "test_support.h"
 #include "zevconv/driver/conversion.h"
 #include "zevconv/files/data_file.h"
@@ -25,17 +24,6 @@ namespace fs = std::filesystem;
 // 10-bit week (361) up to 3433.
 constexpr char kInitialWeek[] = "2500";
 constexpr std::uint16_t kProjectWeek = 3433;
-
-std::vector<std::uint8_t> synthesizedFeatureLog(bool rawOnly) {
-    sim::LogOptions options;
-    options.duration = 600;
-    options.rawOnly = rawOnly;
-    options.scenario = sim::makeScenario(sim::ScenarioKind::Features, options.duration, 1500);
-    std::ostringstream bytes;
-    sim::synthesizeLog(options, bytes);
-    const std::string text = bytes.str();
-    return {text.begin(), text.end()};
-}
 
 // The weeks each file of the project at `stem` carries.
 std::map<std::string, std::set<std::uint16_t>> weeksOf(const fs::path& log) {
@@ -80,7 +68,7 @@ TEST(InitialWeek, EveryFileOfAProjectCarriesTheSameWeeks) {
     for (const bool rawOnly : {false, true}) {
         SCOPED_TRACE(rawOnly ? "raw data only" : "raw data and positions");
         const fs::path log = test::scratchDir() / (rawOnly ? "RAW.ZEV" : "POS.ZEV");
-        test::writeBytes(log, synthesizedFeatureLog(rawOnly));
+        test::writeBytes(log, testlog::synthesizedFeatureLog(600, rawOnly));
         ASSERT_EQ(ConvertLog(log.c_str(), log.c_str(), environment), kOk);
         std::map<std::string, std::set<std::uint16_t>> expected;
         for (const char* file : {".OBS", ".ORB", ".POS", ".TAG"}) {
