@@ -113,14 +113,17 @@ bool IspProgrammer::writeProgramByte(std::uint16_t word, bool high, std::uint8_t
         m_host.pause(kUnpollableWait);
         return true;
     }
-    // Given up only once both the time and a number of reads have run out, so that a busy
-    // machine that was slow to come back to the poll cannot fail a finished write.
+    // Given up only after a read that began once both the time and a number of reads had run
+    // out. The clock is read before each read, not after it: a thread held up between a read
+    // taken while the write was going on and a look at the clock would otherwise give up
+    // without ever reading the finished byte.
     const auto deadline = std::chrono::steady_clock::now() + kWritePollBound;
     for (int reads = 1;; ++reads) {
+        const bool last = reads > kWritePollReads && std::chrono::steady_clock::now() >= deadline;
         if (readProgramByte(word, high) == value) {
             return true;
         }
-        if (reads >= kWritePollReads && std::chrono::steady_clock::now() >= deadline) {
+        if (last) {
             return false;
         }
     }

@@ -28,11 +28,11 @@ inline constexpr std::string_view kProgrammingStatus = "Atualizando firmware..."
 inline constexpr std::string_view kVerifyingStatus = "Verificando atualização...";
 inline constexpr std::string_view kSuccessStatus = "Atualização feita com sucesso !";
 inline constexpr std::string_view kUpdateFailedMessage = "Erro na atualização !!!";
-// Asked before a running write is stopped, and shown when an update ended without its
-// firmware in place.
+// Asked before a write that began with the erase of the receiver's program is stopped.
 inline constexpr std::string_view kStopWriteQuestion =
     "O programa do receptor já foi apagado: se a atualização for interrompida, o receptor "
     "ficará sem firmware até que ela seja repetida.\n\nInterromper a atualização?";
+// Shown when an update ended, stopped or failed, after that erase.
 inline constexpr std::string_view kWithoutFirmwareStatus =
     "Atualização incompleta: o receptor está sem firmware até que a atualização seja repetida.";
 

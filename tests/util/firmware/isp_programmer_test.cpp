@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "platform/portio/ppdev_port_io.h"
 #include "recording_host.h"
@@ -113,6 +114,42 @@ TEST(IspProgrammer, WaitsForWritesThatTakeMilliseconds) {
     EXPECT_GE(std::chrono::steady_clock::now() - start, written * 4ms);
     EXPECT_EQ(target.flash(), image);
     EXPECT_EQ(target.lostWrites(), 0u);
+    EXPECT_TRUE(host.messages.empty());
+}
+
+// The target seen through a port that holds the programmer up once, right after a given
+// instruction, as a loaded machine or a slow driver may.
+class StallingPort : public platform::PortIo {
+  public:
+    StallingPort(IspTarget& target, std::size_t afterInstructions, std::chrono::milliseconds stall)
+        : m_target(target), m_afterInstructions(afterInstructions), m_stall(stall) {}
+    void PortOut(std::uint16_t address, std::uint8_t value) override {
+        m_target.PortOut(address, value);
+        if (!m_stalled && m_target.instructions().size() == m_afterInstructions) {
+            m_stalled = true;
+            std::this_thread::sleep_for(m_stall);
+        }
+    }
+    std::uint8_t PortIn(std::uint16_t address) override { return m_target.PortIn(address); }
+
+  private:
+    IspTarget& m_target;
+    std::size_t m_afterInstructions;
+    std::chrono::milliseconds m_stall;
+    bool m_stalled = false;
+};
+
+// The poll's bound runs out while the programmer is held up just after a read that found the
+// write still going on: the next read finds the byte written, and the update goes on.
+TEST(IspProgrammer, HeldUpPollStillReadsTheFinishedWrite) {
+    IspTarget target({.writeTime = 20ms});
+    Bytes image = kErasedImage;
+    image[0] = 0x42;
+    // Enable, chip erase, enable, the write, then the 16th read of its poll.
+    StallingPort port(target, 3 + 1 + kWritePollReads, kWritePollBound + 30ms);
+    RecordingHost host;
+    EXPECT_EQ(IspProgrammer(port, host).program(image), Outcome::Installed);
+    EXPECT_EQ(target.flash(), image);
     EXPECT_TRUE(host.messages.empty());
 }
 
