@@ -70,8 +70,15 @@ void Link::endConnection(bool sendEnd) {
     if (!m_port.isOpen()) {
         return;
     }
-    if (sendEnd) {
+    if (sendEnd && !m_aborted) {
         SendCommand(Command::End);
+    } else if (sendEnd) {
+        // One frame with the flag lowered for it, reporting nothing.
+        m_aborted = false;
+        m_ending = true;
+        attemptCommand(Command::End, 0, true);
+        m_ending = false;
+        m_aborted = true;
     }
     m_port.purge();
     m_port.close();
@@ -140,31 +147,12 @@ bool Link::WriteByte(std::uint8_t byte) {
 }
 
 void Link::SendCommand(Command command, std::uint16_t argument) {
-    const std::uint8_t letter = letterByte(command);
-    const auto low = static_cast<std::uint8_t>(argument & 0xFF);
-    const auto high = static_cast<std::uint8_t>(argument >> 8);
-    const std::array<std::uint8_t, kFrameSize> frame{kFrameStart, letter, low, high};
-    const std::array<std::uint8_t, kEchoSize> expectedEcho{letter, low, high};
-
     for (int attempt = 0; attempt < kCommandAttempts; ++attempt) {
         if (m_aborted) {
             return;
         }
         m_pumpEvents();
-        m_port.purge();
-        for (const std::uint8_t byte : frame) {
-            WriteByte(byte);
-        }
-        std::array<std::uint8_t, kEchoSize> echo{};
-        for (std::uint8_t& byte : echo) {
-            byte = ReadByte().value_or(0);
-        }
-        if (m_aborted) {
-            return;
-        }
-        if (echo == expectedEcho) {
-            WriteByte(kAcknowledge);
-            pause(kAfterAcknowledge);
+        if (attemptCommand(command, argument, false) || m_aborted) {
             return;
         }
         for (std::size_t i = 0; i < kRejectSize; ++i) {
@@ -173,6 +161,33 @@ void Link::SendCommand(Command command, std::uint16_t argument) {
         pause(kAfterRejectedEcho);
     }
     ReportLinkFailure();
+}
+
+bool Link::attemptCommand(Command command, std::uint16_t argument, bool untilSilence) {
+    const std::uint8_t letter = letterByte(command);
+    const auto low = static_cast<std::uint8_t>(argument & 0xFF);
+    const auto high = static_cast<std::uint8_t>(argument >> 8);
+    const std::array<std::uint8_t, kFrameSize> frame{kFrameStart, letter, low, high};
+    const std::array<std::uint8_t, kEchoSize> expectedEcho{letter, low, high};
+
+    m_port.purge();
+    for (const std::uint8_t byte : frame) {
+        WriteByte(byte);
+    }
+    std::array<std::uint8_t, kEchoSize> echo{};
+    for (std::uint8_t& byte : echo) {
+        const auto received = ReadByte();
+        if (!received && untilSilence) {
+            return false;
+        }
+        byte = received.value_or(0);
+    }
+    if (m_aborted || echo != expectedEcho) {
+        return false;
+    }
+    WriteByte(kAcknowledge);
+    pause(kAfterAcknowledge);
+    return true;
 }
 
 bool Link::RequestStatus() {
@@ -334,7 +349,7 @@ void Link::EraseMemory() {
 }
 
 void Link::ReportLinkFailure() {
-    if (m_aborted) {
+    if (m_aborted || m_ending) {
         return;
     }
     // Raised before the message box, whose own event loop could otherwise report again.

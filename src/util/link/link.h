@@ -68,7 +68,10 @@ class Link {
     // A window was shown: abort flag down, counters 0, port to open is `device`, flow control
     // none for the next connection.
     void beginConnection(std::string device);
-    // A window closed: when the port is open, optionally send K, then purge and close it.
+    // A window closed: when the port is open, optionally send K, then purge and close it. After
+    // an abort K is still sent, once: a receiver that answers learns that the connection ended,
+    // while one that does not echo at once (silent, or still in the transfer that was cut) is
+    // not waited for.
     void endConnection(bool sendEnd);
     // The user's Exit: K when connected, then the abort flag; no failure report.
     void Exit();
@@ -108,6 +111,9 @@ class Link {
     void ReportLinkFailure();
 
   private:
+    // One command frame: true once the receiver echoed it and the acknowledgement went out.
+    // With `untilSilence` the echo is given up at its first byte that does not arrive.
+    bool attemptCommand(Command command, std::uint16_t argument, bool untilSilence);
     // Waits `duration`, letting events through; ends early once aborted.
     void pause(std::chrono::milliseconds duration);
     bool ticksElapsed(std::uint32_t start) const;
@@ -124,6 +130,7 @@ class Link {
 
     bool m_aborted = false;
     bool m_exiting = false;
+    bool m_ending = false;  // the K of endConnection after an abort: no failure report
     unsigned m_statusFailures = 0;
     std::uint8_t m_firmwareVersion = 0;
     std::uint16_t m_memorySize = 0;
