@@ -362,7 +362,8 @@ void TFParametros::displayDictionary(const params::Fields& f) {
     m_ui->cpZerar->setChecked(f.resetCounters);
 }
 
-// Shown whatever the version, so that a write gives back the differential settings as read.
+// Filled whatever the version: outside 110 to 129 their tab is hidden and, left untouched, they
+// go back as read.
 void TFParametros::displayDifferential(const params::Fields& f) {
     m_ui->diVelocidade->setCurrentIndex(
         f.correctionSpeed < params::kCorrectionSpeeds.size() ? int{f.correctionSpeed} : -1);
@@ -666,7 +667,7 @@ void TFParametros::handleApply() {
     }
     setWritingEnabled(false);
     convertDurations();
-    // What the window shows for this firmware whatever the record holds counts as shown.
+    // From version 200 on the window shows, and writes, a "ZEV-A" antenna and a "Marco".
     params::Fields shown = fresh;
     params::applyVersionRules(shown, m_link->firmwareVersion());
     params::writeFields(gathered(shown), m_link->parameters());

@@ -433,6 +433,24 @@ TEST_F(ParametersWindowTest, RestoreOffersEachTabsDefaults) {
     EXPECT_TRUE(edit("dhTempoMedia")->isEnabled());
 }
 
+TEST_F(ParametersWindowTest, RestoredDefaultsAreWrittenOverValuesTheirEntriesCouldNotShow) {
+    // A latitude too wide for its entry shows as the zeros of the default.
+    ASSERT_TRUE(open(120, test::oddParameterRecords().front().record));
+    EXPECT_EQ(digitsOnly(text("daLatitude")), "000000000");
+    tabs()->setCurrentIndex(Differential);
+    button("fdRestaurar")->click();
+    button("feAplicar")->click();
+    const Record saved = closeAndSaved();
+    EXPECT_EQ(Bytes(saved.begin() + layout::kCorrectionSpeed, saved.begin() + 164),
+              (Bytes{2, 1, 1, 0}));
+    EXPECT_EQ(le::f64(saved, layout::kBaseLatitude), 0);
+    EXPECT_EQ(le::f64(saved, layout::kBaseLongitude), 0);
+    EXPECT_EQ(le::f64(saved, layout::kBaseAltitude), 0);
+    EXPECT_EQ(saved[layout::kGenerateRtcm], 1);
+    EXPECT_EQ(saved[layout::kBaseAutomatic], 1);
+    EXPECT_DOUBLE_EQ(parameters::readFields(saved).averagingMinutes, 15);
+}
+
 TEST_F(ParametersWindowTest, FieldRules) {
     ASSERT_TRUE(open(120));
     // Keys: letters and digits in texts, digits in numbers.
