@@ -85,6 +85,10 @@ void Link::beginConnection(std::string device) {
 }
 
 void Link::endConnection(bool sendEnd) {
+    if (sendEnd && m_aborted) {
+        hangUp();
+        return;
+    }
     if (!m_port.isOpen()) {
         return;
     }
@@ -209,28 +213,12 @@ bool Link::WriteByte(std::uint8_t byte) {
 }
 
 void Link::SendCommand(Command command, std::uint16_t argument) {
-    const auto frame = commandFrame(command, argument);
-    const auto expectedEcho = commandEcho(command, argument);
-
     for (int attempt = 0; attempt < kCommandAttempts; ++attempt) {
         if (m_aborted) {
             return;
         }
         m_pumpEvents();
-        m_port.purge();
-        for (const std::uint8_t byte : frame) {
-            WriteByte(byte);
-        }
-        std::array<std::uint8_t, kEchoSize> echo{};
-        for (std::uint8_t& byte : echo) {
-            byte = ReadByte().value_or(0);
-        }
-        if (m_aborted) {
-            return;
-        }
-        if (echo == expectedEcho) {
-            WriteByte(kAcknowledge);
-            pause(kAfterAcknowledge);
+        if (attemptCommand(command, argument) || m_aborted) {
             return;
         }
         for (std::size_t i = 0; i < kRejectSize; ++i) {
@@ -239,6 +227,23 @@ void Link::SendCommand(Command command, std::uint16_t argument) {
         pause(kAfterRejectedEcho);
     }
     ReportLinkFailure();
+}
+
+bool Link::attemptCommand(Command command, std::uint16_t argument) {
+    m_port.purge();
+    for (const std::uint8_t byte : commandFrame(command, argument)) {
+        WriteByte(byte);
+    }
+    std::array<std::uint8_t, kEchoSize> echo{};
+    for (std::uint8_t& byte : echo) {
+        byte = ReadByte().value_or(0);
+    }
+    if (m_aborted || echo != commandEcho(command, argument)) {
+        return false;
+    }
+    WriteByte(kAcknowledge);
+    pause(kAfterAcknowledge);
+    return true;
 }
 
 bool Link::RequestStatus() {

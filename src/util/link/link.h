@@ -68,7 +68,9 @@ class Link {
     // A window was shown: abort flag down, counters 0, port to open is `device`, flow control
     // none for the next connection.
     void beginConnection(std::string device);
-    // A window closed: when the port is open, optionally send K, then purge and close it.
+    // A window closed: when the port is open, optionally send K, then purge and close it. After
+    // an abort K is still sent, through hangUp: a receiver that answers learns that the
+    // connection ended, one that went silent or was cut in a transfer is not waited for.
     void endConnection(bool sendEnd);
     // The user's Exit: K when connected, then the abort flag; no failure report.
     void Exit();
@@ -117,6 +119,8 @@ class Link {
     void ReportLinkFailure();
 
   private:
+    // One command frame: true once the receiver echoed it and the acknowledgement went out.
+    bool attemptCommand(Command command, std::uint16_t argument);
     // Waits `duration`, letting events through; ends early once aborted.
     void pause(std::chrono::milliseconds duration);
     bool ticksElapsed(std::uint32_t start) const;

@@ -214,10 +214,10 @@ void TFParametros::activate() {
     m_ui->bhTipoAntena->setEnabled(true);
 
     m_busy = true;
-    const bool connected = repeatUntilDone([this] { return m_link->RequestStatus(); }) &&
-                           repeatUntilDone([this] { return m_link->ReadParameters(); });
-    m_busy = false;
-    if (!connected) {
+    if (repeatUntilDone([this] { return m_link->RequestStatus(); })) {
+        repeatUntilDone([this] { return m_link->ReadParameters(); });
+    }
+    if (!transfersEnded()) {
         return;
     }
     display(params::readFields(m_link->parameters()));
@@ -234,19 +234,29 @@ bool TFParametros::repeatUntilDone(const std::function<bool()>& transfer) {
     return !m_link->aborted();
 }
 
+bool TFParametros::transfersEnded() {
+    m_busy = false;
+    if (m_link->aborted()) {
+        finish();
+        return false;
+    }
+    return true;
+}
+
 void TFParametros::handleTick() {
     ++m_ticks;
-    if (m_link && m_link->aborted()) {
+    // While transfers run, their loop closes the window once they have stopped.
+    if (m_link && m_link->aborted() && !m_busy) {
         finish();
     }
 }
 
 void TFParametros::handleExit() {
     if (m_link) {
-        m_link->Exit();
+        m_link->raiseAbort();
     }
-    if (!m_timer.isActive()) {
-        finish();  // never activated: nothing will tick
+    if (!m_busy) {
+        finish();
     }
 }
 
@@ -255,10 +265,13 @@ void TFParametros::reject() {
 }
 
 void TFParametros::finish() {
-    m_timer.stop();
+    m_busy = true;
+    // The K goes out while the timer still ticks: it is the clock of the echo's timeout.
     if (m_link) {
         m_link->endConnection(true);
     }
+    m_timer.stop();
+    m_busy = false;
     QDialog::done(QDialog::Rejected);
 }
 
@@ -349,7 +362,8 @@ void TFParametros::displayDictionary(const params::Fields& f) {
     m_ui->cpZerar->setChecked(f.resetCounters);
 }
 
-// Shown whatever the version, so that a write gives back the differential settings as read.
+// Filled whatever the version: outside 110 to 129 their tab is hidden and, left untouched, they
+// go back as read.
 void TFParametros::displayDifferential(const params::Fields& f) {
     m_ui->diVelocidade->setCurrentIndex(
         f.correctionSpeed < params::kCorrectionSpeeds.size() ? int{f.correctionSpeed} : -1);
@@ -640,20 +654,20 @@ void TFParametros::handleApply() {
     m_busy = true;
     m_ui->fcNumeroSerie->setVisible(false);
     if (!repeatUntilDone([this] { return m_link->ReadParameters(); })) {
-        m_busy = false;
+        transfersEnded();
         return;
     }
     const params::Fields fresh = params::readFields(m_link->parameters());
     if (fresh.serialNumber != m_serialNumber) {
         // Another receiver is on the line: nothing of this one is written to it.
-        m_busy = false;
         m_link->raiseAbort();
         m_reporter->showError(kCommunicationError.toStdString());
+        transfersEnded();
         return;
     }
     setWritingEnabled(false);
     convertDurations();
-    // What the window shows for this firmware whatever the record holds counts as shown.
+    // From version 200 on the window shows, and writes, a "ZEV-A" antenna and a "Marco".
     params::Fields shown = fresh;
     params::applyVersionRules(shown, m_link->firmwareVersion());
     params::writeFields(gathered(shown), m_link->parameters());
@@ -666,8 +680,7 @@ void TFParametros::handleApply() {
             break;
         }
     }
-    m_busy = false;
-    if (m_link->aborted()) {
+    if (!transfersEnded()) {
         return;
     }
     m_ui->fdRestaurar->setEnabled(m_ui->abAbas->currentIndex() != Identification);

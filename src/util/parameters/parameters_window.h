@@ -43,7 +43,8 @@ class TFParametros : public QDialog {
     ~TFParametros() override;
 
   public slots:
-    // Escape and the title bar's close button act as "Sair".
+    // Escape and the title bar's close button act as "Sair": the abort flag, then the window
+    // closes once a running transfer has stopped.
     void reject() override;
 
   protected:
@@ -70,6 +71,10 @@ class TFParametros : public QDialog {
     void activate();
     // Repeats a transfer until it succeeds; false once the connection was aborted.
     bool repeatUntilDone(const std::function<bool()>& transfer);
+    // Ends a run of transfers; false when the connection was aborted meanwhile, the window
+    // then closed.
+    bool transfersEnded();
+    // K once where the receiver still answers, the port closed, the window closed.
     void finish();
 
     void display(const parameters::Fields& fields);
@@ -120,6 +125,7 @@ class TFParametros : public QDialog {
     CountedDuration m_shortPress;
     CountedDuration m_longPress;
     bool m_serialEdited = false;
+    // Transfers run (their loops close the window once aborted), or the window is closing.
     bool m_busy = false;
 };
 

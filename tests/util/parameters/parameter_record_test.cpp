@@ -45,8 +45,7 @@ TEST(ParameterRecord, RewritingWhatWasReadChangesOnlyTheClearedBytesAndTheComman
 
     std::vector<bool> cleared(original.size(), false);
     for (const auto& range : layout::kClearedRanges) {
-        std::fill_n(cleared.begin() + static_cast<std::ptrdiff_t>(range.offset), range.count,
-                    true);
+        std::fill_n(cleared.begin() + static_cast<std::ptrdiff_t>(range.offset), range.count, true);
         EXPECT_EQ(slice(rewritten, range.offset, range.count), Bytes(range.count, 0));
     }
     for (std::size_t i = 0; i < layout::kCommandAreaLength; ++i) {

@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,8 +22,8 @@
 #include "format/le.h"
 #include "format/parameter_layout.h"
 #include "sim/receiver/running_receiver.h"
-#include "util/parameters/odd_parameter_records.h"
 #include "test_support.h"
+#include "util/parameters/odd_parameter_records.h"
 #include "util/parameters/parameters_window.h"
 #include "util/shell/settings.h"
 #include "util/shell/window_test_helpers.h"
@@ -45,13 +46,19 @@ class ParametersWindowTest : public ::testing::Test {
     // Starts a receiver holding `record` and opens the window on it; true once the record is
     // shown.
     bool open(std::uint8_t version, const Record& record = sim::plausibleParameterRecord()) {
-        recordFile = test::scratchDir() / "record.bin";
-        test::writeBytes(recordFile, Bytes(record.begin(), record.end()));
-        receiver = std::make_unique<test::RunningReceiver>(
-            test::unpacedReceiver({.firmwareVersion = version, .parameterFile = recordFile}));
-        UtilSettings().setDevice(QString::fromStdString((*receiver)->devicePath()));
+        start(test::unpacedReceiver({.firmwareVersion = version}), record);
         window.show();
         return QTest::qWaitFor([&] { return !tabs()->isHidden(); }, 10000);
+    }
+
+    // Starts a receiver holding `record`, as the port of the settings.
+    void start(sim::ReceiverOptions options,
+               const Record& record = sim::plausibleParameterRecord()) {
+        recordFile = test::scratchDir() / "record.bin";
+        test::writeBytes(recordFile, Bytes(record.begin(), record.end()));
+        options.parameterFile = recordFile;
+        receiver = std::make_unique<test::RunningReceiver>(options);
+        UtilSettings().setDevice(QString::fromStdString((*receiver)->devicePath()));
     }
 
     // Leaves with "Sair", then stops the receiver; the record it saved last.
@@ -109,7 +116,12 @@ class ParametersWindowTest : public ::testing::Test {
 
     std::filesystem::path recordFile;
     std::unique_ptr<test::RunningReceiver> receiver;
-    TFParametros window;
+    serial::SerialPort* port = nullptr;  // the window's port, while it keeps it
+    TFParametros window{nullptr, [this] {
+                            auto made = serial::makeSystemPort();
+                            port = made.get();
+                            return made;
+                        }};
 };
 
 TEST_F(ParametersWindowTest, ShowsTheRecordAsEachFirmwareVersionAllows) {
@@ -175,6 +187,67 @@ TEST_F(ParametersWindowTest, ShowsTheRecordAsEachFirmwareVersionAllows) {
         // Below version 200 the status exchange is repeated with RTS/CTS.
         const std::string opening = c.version < 200 ? "JGJG" : "JG";
         EXPECT_EQ(commands(), opening + "MCK") << "read once, then K at the close";
+        receiver.reset();
+    }
+}
+
+TEST_F(ParametersWindowTest, EscapeLeavesAsSairDoes) {
+    ASSERT_TRUE(open(120));
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isHidden(); }, 1000));
+    EXPECT_FALSE(port->isOpen());
+    receiver->stop();
+    EXPECT_EQ(commands(), "JGJGMCK");
+}
+
+// The close button while a record is on the line, run as the program runs the window: the
+// transfer stops, the window's loop ends and its port is closed within a second, without the
+// communication error.
+TEST_F(ParametersWindowTest, ClosingInTheMiddleOfATransferEndsItWithinASecond) {
+    struct Case {
+        std::string transfer;
+        std::uint32_t baudRate;  // slow enough for the read to be caught under way
+        QString status;
+        bool apply;
+    };
+    for (const Case& c : {Case{"read", 2400, "Lendo parametros...", false},
+                          Case{"write", 0, "Gravando parametros...", true}}) {
+        SCOPED_TRACE(c.transfer);
+        start({.firmwareVersion = 120, .baudRate = c.baudRate});
+        bool applied = false;
+        QElapsedTimer sinceClose;
+        QStringList messages;
+        // Each action from a timer of its own: the poll's slot is not entered again while an
+        // action it started runs.
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &window, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                messages << box->text();
+                QTimer::singleShot(0, box, &QMessageBox::accept);
+            }
+            if (c.apply && !applied && !tabs()->isHidden()) {
+                applied = true;
+                tabs()->setCurrentIndex(Information);
+                QTimer::singleShot(0, button("feAplicar"), &QPushButton::click);
+            }
+            if (!sinceClose.isValid() && text("faStatus") == c.status &&
+                child<QProgressBar>("fbProgresso")->value() > 0) {
+                sinceClose.start();
+                QTimer::singleShot(0, &window, &QWidget::close);
+            }
+        });
+        poll.start(5);
+        window.exec();
+        const qint64 elapsed = sinceClose.elapsed();
+        poll.stop();
+        ASSERT_TRUE(sinceClose.isValid()) << "the transfer was not seen under way";
+        EXPECT_LT(elapsed, 1000);
+        EXPECT_FALSE(port->isOpen());
+        EXPECT_TRUE(messages.isEmpty()) << messages.join(' ').toStdString();
+        receiver->stop();
+        const Bytes saved = test::readBytes(recordFile);
+        const Record original = sim::plausibleParameterRecord();
+        EXPECT_EQ(saved, Bytes(original.begin(), original.end())) << "nothing committed";
         receiver.reset();
     }
 }
@@ -300,7 +373,7 @@ TEST_F(ParametersWindowTest, AnotherReceiverFoundAtApplyGetsNothingWritten) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.isHidden(); }, 5000));
     EXPECT_EQ(message, "Erro de comunicação !!!");
     receiver->stop();
-    EXPECT_EQ(commands(), "JGMCMC") << "no F, D or L";
+    EXPECT_EQ(commands(), "JGMCMCK") << "no F, D or L";
     const Record original = sim::plausibleParameterRecord();
     EXPECT_EQ(test::readBytes(recordFile), Bytes(original.begin(), original.end()));
 }
@@ -358,6 +431,24 @@ TEST_F(ParametersWindowTest, RestoreOffersEachTabsDefaults) {
     EXPECT_EQ(child<QComboBox>("diVelocidade")->currentText(), "9600");
     EXPECT_FALSE(edit("daLatitude")->isEnabled()) << "automatic base";
     EXPECT_TRUE(edit("dhTempoMedia")->isEnabled());
+}
+
+TEST_F(ParametersWindowTest, RestoredDefaultsAreWrittenOverValuesTheirEntriesCouldNotShow) {
+    // A latitude too wide for its entry shows as the zeros of the default.
+    ASSERT_TRUE(open(120, test::oddParameterRecords().front().record));
+    EXPECT_EQ(digitsOnly(text("daLatitude")), "000000000");
+    tabs()->setCurrentIndex(Differential);
+    button("fdRestaurar")->click();
+    button("feAplicar")->click();
+    const Record saved = closeAndSaved();
+    EXPECT_EQ(Bytes(saved.begin() + layout::kCorrectionSpeed, saved.begin() + 164),
+              (Bytes{2, 1, 1, 0}));
+    EXPECT_EQ(le::f64(saved, layout::kBaseLatitude), 0);
+    EXPECT_EQ(le::f64(saved, layout::kBaseLongitude), 0);
+    EXPECT_EQ(le::f64(saved, layout::kBaseAltitude), 0);
+    EXPECT_EQ(saved[layout::kGenerateRtcm], 1);
+    EXPECT_EQ(saved[layout::kBaseAutomatic], 1);
+    EXPECT_DOUBLE_EQ(parameters::readFields(saved).averagingMinutes, 15);
 }
 
 TEST_F(ParametersWindowTest, FieldRules) {
