@@ -6,36 +6,46 @@
 
 namespace zev::cli {
 
+namespace {
+
+struct DumpArguments {
+    std::vector<std::string> files;
+    bool json = false;
+};
+
+// The exit status: 1 when a file cannot be read.
+int runDump(const DumpArguments& arguments) {
+    int status = 0;
+    nlohmann::ordered_json all = nlohmann::ordered_json::array();
+    for (const auto& path : arguments.files) {
+        try {
+            nlohmann::ordered_json document = dumpFile(path);
+            if (arguments.json) {
+                all.push_back(std::move(document));
+            } else {
+                fmt::print("{}\n", indentedText(document));
+            }
+        } catch (const std::exception& e) {
+            fmt::print(stderr, "zev dump: {}: {}\n", path, e.what());
+            status = 1;
+        }
+    }
+    if (arguments.json) {
+        fmt::print("{}\n", all.dump(2));
+    }
+    return status;
+}
+
+}  // namespace
+
 void addDumpCommand(CLI::App& app, int& status) {
-    struct Options {
-        std::vector<std::string> files;
-        bool json = false;
-    };
-    auto options = std::make_shared<Options>();
+    auto arguments = std::make_shared<DumpArguments>();
     auto* cmd = app.add_subcommand(
         "dump",
         "Show what data files (.POS, .OBS, .ORB), tag files (.TAG) and project files (.GPS) hold");
-    cmd->add_option("files", options->files, "Data or project files")->required();
-    cmd->add_flag("--json", options->json, "Print one JSON array for scripts");
-    cmd->callback([options, &status] {
-        nlohmann::ordered_json all = nlohmann::ordered_json::array();
-        for (const auto& path : options->files) {
-            try {
-                nlohmann::ordered_json document = dumpFile(path);
-                if (options->json) {
-                    all.push_back(std::move(document));
-                } else {
-                    fmt::print("{}\n", indentedText(document));
-                }
-            } catch (const std::exception& e) {
-                fmt::print(stderr, "zev dump: {}: {}\n", path, e.what());
-                status = 1;
-            }
-        }
-        if (options->json) {
-            fmt::print("{}\n", all.dump(2));
-        }
-    });
+    cmd->add_option("files", arguments->files, "Data or project files")->required();
+    cmd->add_flag("--json", arguments->json, "Print one JSON array for scripts");
+    cmd->callback([arguments, &status] { status = runDump(*arguments); });
 }
 
 }  // namespace zev::cli

@@ -126,46 +126,52 @@ nlohmann::json toJson(const std::string& path, const LogSummary& s) {
     return j;
 }
 
+struct InfoArguments {
+    std::vector<std::string> logs;
+    bool json = false;
+};
+
+// The exit status: 1 when a log cannot be read or is none.
+int runInfo(const InfoArguments& arguments) {
+    int status = 0;
+    nlohmann::json all = nlohmann::json::array();
+    for (const auto& path : arguments.logs) {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) {
+            fmt::print(stderr, "zev info: {}: {}\n", path,
+                       std::filesystem::exists(path) ? std::strerror(errno) : "no such file");
+            status = 1;
+            continue;
+        }
+        const LogSummary summary = summarizeLog(in);
+        if (!summary.identification) {
+            fmt::print(stderr,
+                       "zev info: {}: not a receiver log (no receiver identification block)\n",
+                       path);
+            status = 1;
+            continue;
+        }
+        if (arguments.json) {
+            all.push_back(toJson(path, summary));
+        } else {
+            printText(path, summary);
+        }
+    }
+    if (arguments.json) {
+        fmt::print("{}\n", all.dump(2));
+    }
+    return status;
+}
+
 }  // namespace
 
 void addInfoCommand(CLI::App& app, int& status) {
-    struct Options {
-        std::vector<std::string> logs;
-        bool json = false;
-    };
-    auto options = std::make_shared<Options>();
+    auto arguments = std::make_shared<InfoArguments>();
     auto* cmd = app.add_subcommand(
         "info", "Show what receiver logs hold: blocks, receiver, time span, events");
-    cmd->add_option("logs", options->logs, "Receiver log files (.ZEV)")->required();
-    cmd->add_flag("--json", options->json, "Print one JSON array for scripts");
-    cmd->callback([options, &status] {
-        nlohmann::json all = nlohmann::json::array();
-        for (const auto& path : options->logs) {
-            std::ifstream in(path, std::ios::binary);
-            if (!in) {
-                fmt::print(stderr, "zev info: {}: {}\n", path,
-                           std::filesystem::exists(path) ? std::strerror(errno) : "no such file");
-                status = 1;
-                continue;
-            }
-            const LogSummary summary = summarizeLog(in);
-            if (!summary.identification) {
-                fmt::print(stderr,
-                           "zev info: {}: not a receiver log (no receiver identification block)\n",
-                           path);
-                status = 1;
-                continue;
-            }
-            if (options->json) {
-                all.push_back(toJson(path, summary));
-            } else {
-                printText(path, summary);
-            }
-        }
-        if (options->json) {
-            fmt::print("{}\n", all.dump(2));
-        }
-    });
+    cmd->add_option("logs", arguments->logs, "Receiver log files (.ZEV)")->required();
+    cmd->add_flag("--json", arguments->json, "Print one JSON array for scripts");
+    cmd->callback([arguments, &status] { status = runInfo(*arguments); });
 }
 
 }  // namespace zev::cli

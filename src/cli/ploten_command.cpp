@@ -95,72 +95,80 @@ std::vector<std::string> writtenFiles(const std::vector<fs::path>& files, const 
     return written;
 }
 
+// Converts one log into `output`'s project and prints the files it wrote. False when the
+// conversion failed.
+bool convertLog(const std::string& log, const fs::path& output,
+                conv::ConversionEnvironment& environment) {
+    const std::vector<fs::path> files = conv::OutputFiles(output);
+    const FileTimes before = fileTimes(files);
+    const conv::Result result = conv::ConvertLog(log.c_str(), output.string().c_str(), environment);
+    const std::vector<std::string> written = writtenFiles(files, before, fileTimes(files));
+    fmt::print("{} -> {}: {}\n", log,
+               written.empty()
+                   ? std::string("nothing written")
+                   : fmt::format("{} in {}", fmt::join(written, " "),
+                                 output.parent_path().empty() ? std::string(".")
+                                                              : output.parent_path().string()),
+               conv::DescribeConversionResult(result));
+    return result >= 0;
+}
+
+struct PlotenArguments {
+    std::vector<std::string> logs;
+    std::string outputDir;
+};
+
+// The exit status: 2 when logs clash and nothing was converted, 1 when a log failed.
+int runPloten(const PlotenArguments& arguments) {
+    // Two logs of one name would overwrite each other's project: none is converted.
+    if (const std::vector<std::string> clashes = clashingLogs(arguments.logs, arguments.outputDir);
+        !clashes.empty()) {
+        for (const std::string& clash : clashes) {
+            fmt::print(stderr, "zev ploten: {}\n", clash);
+        }
+        fmt::print(stderr,
+                   "zev ploten: nothing converted; convert logs of one name into different "
+                   "folders\n");
+        return 2;
+    }
+    if (!arguments.outputDir.empty()) {
+        std::error_code ignored;
+        fs::create_directories(arguments.outputDir, ignored);
+    }
+    conv::ConversionEnvironment environment;
+    const bool terminal = isatty(fileno(stderr)) != 0;
+    int status = 0;
+    for (const std::string& log : arguments.logs) {
+        if (const auto reason = rawlog::notALogFile(log)) {
+            fmt::print(stderr, "zev ploten: {}: {} {}\n", log, log, *reason);
+            status = 1;
+            continue;
+        }
+        environment.createProgress =
+            [terminal](std::string_view name) -> std::unique_ptr<conv::VWaitAbstract> {
+            if (terminal) {
+                return std::make_unique<TerminalWait>(std::string(name));
+            }
+            return std::make_unique<conv::VWaitSilent>();
+        };
+        if (!convertLog(log, outputFor(log, arguments.outputDir), environment)) {
+            status = 1;
+        }
+    }
+    return status;
+}
+
 }  // namespace
 
 void addPlotenCommand(CLI::App& app, int& status) {
-    struct Settings {
-        std::vector<std::string> logs;
-        std::string outputDir;
-    };
-    auto settings = std::make_shared<Settings>();
+    auto arguments = std::make_shared<PlotenArguments>();
     auto* cmd = app.add_subcommand(
         "ploten",
         "Convert receiver logs into post-processing projects (.GPS with its .OBS, "
         ".ORB, .POS and .TAG files)");
-    cmd->add_option("LOG", settings->logs, "Receiver log files (.ZEV)")->required();
-    cmd->add_option("--out-dir", settings->outputDir, "Output folder (default: beside each log)");
-
-    cmd->callback([settings, &status] {
-        // Two logs of one name would overwrite each other's project: none is converted.
-        if (const std::vector<std::string> clashes =
-                clashingLogs(settings->logs, settings->outputDir);
-            !clashes.empty()) {
-            for (const std::string& clash : clashes) {
-                fmt::print(stderr, "zev ploten: {}\n", clash);
-            }
-            fmt::print(stderr,
-                       "zev ploten: nothing converted; convert logs of one name into different "
-                       "folders\n");
-            status = 2;
-            return;
-        }
-        if (!settings->outputDir.empty()) {
-            std::error_code ignored;
-            fs::create_directories(settings->outputDir, ignored);
-        }
-        conv::ConversionEnvironment environment;
-        const bool terminal = isatty(fileno(stderr)) != 0;
-        for (const std::string& log : settings->logs) {
-            if (const auto reason = rawlog::notALogFile(log)) {
-                fmt::print(stderr, "zev ploten: {}: {} {}\n", log, log, *reason);
-                status = 1;
-                continue;
-            }
-            environment.createProgress =
-                [terminal](std::string_view name) -> std::unique_ptr<conv::VWaitAbstract> {
-                if (terminal) {
-                    return std::make_unique<TerminalWait>(std::string(name));
-                }
-                return std::make_unique<conv::VWaitSilent>();
-            };
-            const fs::path output = outputFor(log, settings->outputDir);
-            const std::vector<fs::path> files = conv::OutputFiles(output);
-            const FileTimes before = fileTimes(files);
-            const conv::Result result =
-                conv::ConvertLog(log.c_str(), output.string().c_str(), environment);
-            const std::vector<std::string> written = writtenFiles(files, before, fileTimes(files));
-            fmt::print("{} -> {}: {}\n", log,
-                       written.empty() ? std::string("nothing written")
-                                       : fmt::format("{} in {}", fmt::join(written, " "),
-                                                     output.parent_path().empty()
-                                                         ? std::string(".")
-                                                         : output.parent_path().string()),
-                       conv::DescribeConversionResult(result));
-            if (result < 0) {
-                status = 1;
-            }
-        }
-    });
+    cmd->add_option("LOG", arguments->logs, "Receiver log files (.ZEV)")->required();
+    cmd->add_option("--out-dir", arguments->outputDir, "Output folder (default: beside each log)");
+    cmd->callback([arguments, &status] { status = runPloten(*arguments); });
 }
 
 }  // namespace zev::cli

@@ -50,37 +50,104 @@ double angleFrom(const std::vector<std::string>& parts, const char* hemispheres,
                               rx::numberOrZero(parts[2]), hemisphere[0] == hemispheres[0]);
 }
 
+// What the command line gives.
+struct RinexArguments {
+    std::vector<std::string> logs;
+    rx::Options options = utilityRinexOptions();
+    bool baseStation = false;
+    std::vector<std::string> latitude;
+    std::vector<std::string> longitude;
+    double height = 0.0;
+    std::optional<double> antennaHeightMm;
+    std::string outputDir;
+};
+
+// The options of every conversion of the run. Throws on a base position that cannot be read.
+rx::Options conversionOptions(const RinexArguments& arguments) {
+    rx::Options options = arguments.options;
+    options.antennaHeightMm = arguments.antennaHeightMm;
+    options.outputDir = arguments.outputDir;
+    options.conversionTime = rx::localNow();
+    options.refuseWithoutReceiverBlocks = true;
+    if (arguments.baseStation) {
+        options.baseStation =
+            rx::GeodeticPosition{angleFrom(arguments.latitude, "NS", "--lat"),
+                                 angleFrom(arguments.longitude, "EW", "--lon"), arguments.height};
+    }
+    return options;
+}
+
+// Converts one log and prints what it held; a progress bar when stderr is a terminal.
+void convertLog(const std::string& log, const rx::Options& options, bool terminal) {
+    rx::Summary summary;
+    if (terminal) {
+        TerminalProgress progress(log);
+        summary = rx::convert(log, options, progress);
+    } else {
+        rx::Progress silent;
+        summary = rx::convert(log, options, silent);
+    }
+    std::string span = "no epochs";
+    if (summary.firstEpoch && summary.lastEpoch) {
+        span = epochText(*summary.firstEpoch) + " to " + epochText(*summary.lastEpoch);
+    }
+    fmt::print("{} -> {}, {}: {} epochs, {} satellites, {} ephemerides, {}\n", log,
+               summary.paths.observation.string(), summary.paths.navigation.filename().string(),
+               summary.epochs, summary.satellites, summary.ephemerides, span);
+    if (!summary.dateSource && summary.epochs > 0) {
+        fmt::print(stderr,
+                   "zev rinex: {}: warning: the log holds neither position nor ephemeris "
+                   "blocks, so the dates are unknown (counted from 2000-01-01)\n",
+                   log);
+    }
+}
+
+// The exit status: 2 for a bad base position, 1 when a log failed.
+int runRinex(const RinexArguments& arguments) {
+    rx::Options options;
+    try {
+        options = conversionOptions(arguments);
+    } catch (const std::exception& e) {
+        fmt::print(stderr, "zev rinex: {}\n", e.what());
+        return 2;
+    }
+    if (!arguments.outputDir.empty()) {
+        std::error_code ignored;
+        std::filesystem::create_directories(arguments.outputDir, ignored);
+    }
+    const bool terminal = isatty(fileno(stderr)) != 0;
+    int status = 0;
+    for (const auto& log : arguments.logs) {
+        try {
+            convertLog(log, options, terminal);
+        } catch (const std::exception& e) {
+            fmt::print(stderr, "zev rinex: {}: {}\n", log, e.what());
+            status = 1;
+        }
+    }
+    return status;
+}
+
 }  // namespace
 
 void addRinexCommand(CLI::App& app, int& status) {
-    struct Settings {
-        std::vector<std::string> logs;
-        rx::Options options;
-        bool baseStation = false;
-        std::vector<std::string> latitude;
-        std::vector<std::string> longitude;
-        double height = 0.0;
-        std::optional<double> antennaHeightMm;
-        std::string outputDir;
-    };
-    auto settings = std::make_shared<Settings>();
-    settings->options = utilityRinexOptions();
-    auto& header = settings->options.header;
+    auto arguments = std::make_shared<RinexArguments>();
+    auto& header = arguments->options.header;
 
     auto* cmd = app.add_subcommand(
         "rinex",
         "Convert receiver logs to RINEX 2.11 observation (.yyO) and navigation (.yyN) files");
-    cmd->add_option("LOG", settings->logs, "Receiver log files (.ZEV)")->required();
-    cmd->add_flag("--raw", settings->options.rawOnly,
+    cmd->add_option("LOG", arguments->logs, "Receiver log files (.ZEV)")->required();
+    cmd->add_flag("--raw", arguments->options.rawOnly,
                   "Raw data only: ignore the event blocks (no static-segment records)");
-    auto* base = cmd->add_flag("--base-station", settings->baseStation,
+    auto* base = cmd->add_flag("--base-station", arguments->baseStation,
                                "Base-station conversion: the whole log is one static segment at "
                                "--lat/--lon/--height");
-    auto* lat =
-        cmd->add_option("--lat", settings->latitude, "Base latitude: DEG MIN SEC N|S")->expected(4);
-    auto* lon = cmd->add_option("--lon", settings->longitude, "Base longitude: DEG MIN SEC E|W")
+    auto* lat = cmd->add_option("--lat", arguments->latitude, "Base latitude: DEG MIN SEC N|S")
                     ->expected(4);
-    cmd->add_option("--height", settings->height, "Base ellipsoidal height [m]");
+    auto* lon = cmd->add_option("--lon", arguments->longitude, "Base longitude: DEG MIN SEC E|W")
+                    ->expected(4);
+    cmd->add_option("--height", arguments->height, "Base ellipsoidal height [m]");
     base->needs(lat)->needs(lon);
     lat->needs(base);
     lon->needs(base);
@@ -95,67 +162,14 @@ void addRinexCommand(CLI::App& app, int& status) {
     cmd->add_option("--antenna-number", header.antennaNumber, "Antenna number");
     cmd->add_option("--antenna-type", header.antennaType,
                     "Antenna type (the log's antenna type is appended)");
-    cmd->add_option("--antenna-height", settings->antennaHeightMm,
+    cmd->add_option("--antenna-height", arguments->antennaHeightMm,
                     "Antenna height [mm] (default: from the log)");
-    cmd->add_option("--antenna-east", settings->options.antennaEast, "Antenna offset east [m]");
-    cmd->add_option("--antenna-north", settings->options.antennaNorth, "Antenna offset north [m]");
-    cmd->add_flag("--minimal-header", settings->options.minimalHeader,
+    cmd->add_option("--antenna-east", arguments->options.antennaEast, "Antenna offset east [m]");
+    cmd->add_option("--antenna-north", arguments->options.antennaNorth, "Antenna offset north [m]");
+    cmd->add_flag("--minimal-header", arguments->options.minimalHeader,
                   "A single WAVELENGTH FACT L1/2 line without satellites");
-    cmd->add_option("--out-dir", settings->outputDir, "Output folder (default: beside each log)");
-
-    cmd->callback([settings, &status] {
-        rx::Options options = settings->options;
-        options.antennaHeightMm = settings->antennaHeightMm;
-        options.outputDir = settings->outputDir;
-        options.conversionTime = rx::localNow();
-        options.refuseWithoutReceiverBlocks = true;
-        try {
-            if (settings->baseStation) {
-                options.baseStation = rx::GeodeticPosition{
-                    angleFrom(settings->latitude, "NS", "--lat"),
-                    angleFrom(settings->longitude, "EW", "--lon"), settings->height};
-            }
-        } catch (const std::exception& e) {
-            fmt::print(stderr, "zev rinex: {}\n", e.what());
-            status = 2;
-            return;
-        }
-        if (!settings->outputDir.empty()) {
-            std::error_code ignored;
-            std::filesystem::create_directories(settings->outputDir, ignored);
-        }
-        const bool terminal = isatty(fileno(stderr)) != 0;
-        for (const auto& log : settings->logs) {
-            try {
-                rx::Summary summary;
-                if (terminal) {
-                    TerminalProgress progress(log);
-                    summary = rx::convert(log, options, progress);
-                } else {
-                    rx::Progress silent;
-                    summary = rx::convert(log, options, silent);
-                }
-                std::string span = "no epochs";
-                if (summary.firstEpoch && summary.lastEpoch) {
-                    span = epochText(*summary.firstEpoch) + " to " + epochText(*summary.lastEpoch);
-                }
-                fmt::print("{} -> {}, {}: {} epochs, {} satellites, {} ephemerides, {}\n", log,
-                           summary.paths.observation.string(),
-                           summary.paths.navigation.filename().string(), summary.epochs,
-                           summary.satellites, summary.ephemerides, span);
-                if (!summary.dateSource && summary.epochs > 0) {
-                    fmt::print(stderr,
-                               "zev rinex: {}: warning: the log holds neither position nor "
-                               "ephemeris blocks, so the dates are unknown (counted from "
-                               "2000-01-01)\n",
-                               log);
-                }
-            } catch (const std::exception& e) {
-                fmt::print(stderr, "zev rinex: {}: {}\n", log, e.what());
-                status = 1;
-            }
-        }
-    });
+    cmd->add_option("--out-dir", arguments->outputDir, "Output folder (default: beside each log)");
+    cmd->callback([arguments, &status] { status = runRinex(*arguments); });
 }
 
 }  // namespace zev::cli

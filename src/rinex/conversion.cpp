@@ -156,6 +156,76 @@ void placeHeader(const fs::path& path, const std::string& header) {
     fs::remove(temporary, error);
 }
 
+// The scan of the whole log, up to a cancel: each accepted block goes to its writer, and the body
+// text of each block to the observation file at once.
+struct LogScan {
+    Bytes bytes;
+    const EpochCalendar& calendar;
+    ObservationWriter& observation;
+    OutputFile& navigation;
+    OutputFile& body;
+    bool cancelled = false;
+    std::uint64_t ephemerides = 0;
+
+    void run(Progress& progress) {
+        rawlog::BlockScanner scanner(bytes);
+        std::uint32_t blockCount = 1;
+        std::string bodyText;
+        progress.percentDone(0);
+        while (!(cancelled = progress.cancelRequested())) {
+            const auto frame = scanner.next();
+            if (!frame) {
+                break;
+            }
+            if (++blockCount % kBlocksPerProgressStep == 0) {
+                // The read position just behind the block header.
+                const std::size_t position = frame->offset + log::kHeaderSize;
+                progress.percentDone(static_cast<int>(std::lround(
+                    static_cast<double>(position) * 100.0 / static_cast<double>(bytes.size()))));
+            }
+            if (rawlog::accepted(*frame)) {
+                handle(*frame, scanner.position(), bodyText, progress);
+                body.write(bodyText);
+                bodyText.clear();
+            }
+        }
+    }
+
+    // `resumeOffset`: the log offset just behind the block.
+    void handle(const rawlog::Frame& frame, std::size_t resumeOffset, std::string& bodyText,
+                Progress& progress) {
+        switch (static_cast<log::BlockId>(frame.id)) {
+            case log::BlockId::Identification:
+                observation.identification(frame.block);
+                break;
+            case log::BlockId::Event:
+                observation.event(frame.block, resumeOffset, bodyText);
+                break;
+            case log::BlockId::Position:
+                observation.position(frame.block);
+                break;
+            case log::BlockId::Measurements:
+                observation.measurements(frame.block, bodyText);
+                progress.epochCounted(observation.epochsSincePointStart());
+                break;
+            case log::BlockId::Ephemeris:
+                writeEphemeris(frame.block);
+                break;
+            default:
+                break;
+        }
+    }
+
+    void writeEphemeris(Bytes block) {
+        std::string record;
+        if (appendEphemeris(block, calendar, record)) {
+            navigation.write(record);
+            navigation.flush();
+            ++ephemerides;
+        }
+    }
+};
+
 }  // namespace
 
 double radiansFromDms(double degrees, double minutes, double seconds, bool positive) {
@@ -199,55 +269,16 @@ Summary convert(const fs::path& log, const Options& options, Progress& progress)
         bytes, gnss::DerivedMinimumWeek(gps::gpsWeekOf({now.year, now.month, now.day}))));
     summary.dateSource = calendar.dateSource();
     ObservationWriter observation(options, calendar, bytes);
-    rawlog::BlockScanner scanner(bytes);
-    std::uint32_t blockCount = 1;
+    LogScan scan{.bytes = bytes,
+                 .calendar = calendar,
+                 .observation = observation,
+                 .navigation = navigation,
+                 .body = body};
+    scan.run(progress);
+    summary.cancelled = scan.cancelled;
+    summary.ephemerides = scan.ephemerides;
+
     std::string bodyText;
-    std::string record;
-
-    progress.percentDone(0);
-    while (!(summary.cancelled = progress.cancelRequested())) {
-        const auto frame = scanner.next();
-        if (!frame) {
-            break;
-        }
-        if (++blockCount % kBlocksPerProgressStep == 0) {
-            // The read position just behind the block header.
-            const std::size_t position = frame->offset + log::kHeaderSize;
-            progress.percentDone(static_cast<int>(std::lround(
-                static_cast<double>(position) * 100.0 / static_cast<double>(bytes.size()))));
-        }
-        if (!rawlog::accepted(*frame)) {
-            continue;
-        }
-        switch (static_cast<log::BlockId>(frame->id)) {
-            case log::BlockId::Identification:
-                observation.identification(frame->block);
-                break;
-            case log::BlockId::Event:
-                observation.event(frame->block, scanner.position(), bodyText);
-                break;
-            case log::BlockId::Position:
-                observation.position(frame->block);
-                break;
-            case log::BlockId::Measurements:
-                observation.measurements(frame->block, bodyText);
-                progress.epochCounted(observation.epochsSincePointStart());
-                break;
-            case log::BlockId::Ephemeris:
-                record.clear();
-                if (appendEphemeris(frame->block, calendar, record)) {
-                    navigation.write(record);
-                    navigation.flush();
-                    ++summary.ephemerides;
-                }
-                break;
-            default:
-                break;
-        }
-        body.write(bodyText);
-        bodyText.clear();
-    }
-
     observation.finishBody(bodyText);
     body.write(bodyText);
     body.close();

@@ -33,12 +33,12 @@ void storeOutcome(const std::optional<std::string>& success, const std::string& 
     store->sync();  // a store that cannot be written is ignored
 }
 
-void runEntry(const EntryArguments& arguments) {
+void runEntry(const EntryTexts& texts) {
     std::unique_ptr<TFRinex> window;
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr) {
         window = std::make_unique<TFRinex>();
     }
-    std::string logPath(arguments[0]);
+    std::string logPath = texts.logPath;
     if (zev::text::trimmed(logPath).empty()) {
         if (!window) {
             return;  // no dialog without a user interface: as if cancelled
@@ -52,7 +52,7 @@ void runEntry(const EntryArguments& arguments) {
 
     // Each call reports only its own outcome: nothing is carried over from an earlier call.
     try {
-        Options options = optionsFromArguments(arguments);
+        Options options = optionsFromTexts(texts);
         options.conversionTime = localNow();
         Progress silent;
         if (window) {
@@ -72,57 +72,56 @@ void runEntry(const EntryArguments& arguments) {
     }
 }
 
-std::string_view textOf(const char* text) {
-    return text == nullptr ? std::string_view() : text;
+std::string textOf(const char* text) {
+    return text == nullptr ? std::string() : std::string(text);
 }
 
 }  // namespace
 
-void ZEV_STDCALL
-ZEV1ToRinex(const char* aaArqZEV, const char* pontos, const char* medios, const char* brutos,
-            const char* converTipoBase, const char* cabecalhoMinimo, const char* adSoftWare,
-            const char* arAgenciaCriadora, const char* markerName, const char* adNomeEstacao,
-            const char* axOperador, const char* ayOrganizador, const char* receiverNumber,
-            const char* receiverVersion, const char* asAntenaSN, const char* atTipoAntena,
-            const char* aqAlturaAntena, const char* auAntenaLeste, const char* avAntenaNorte,
-            const char* agLatitude, const char* ahLatMinuto, const char* aiLatSegundo,
-            const char* latitudeHemisphere, const char* ajLongitude, const char* alLongMinuto,
-            const char* amLongSegundo, const char* longitudeHemisphere, const char* apEllip,
-            const char* reserved1, const char* reserved2, const char* azComentario,
-            const char* agAltitude) {
+void ZEV_STDCALL ZEV1ToRinex(
+    const char* logPath, const char* points, const char* averages, const char* rawOnly,
+    const char* baseStation, const char* minimalHeader, const char* program, const char* runBy,
+    const char* markerName, const char* markerNumber, const char* observer, const char* agency,
+    const char* receiverNumber, const char* receiverVersion, const char* antennaNumber,
+    const char* antennaType, const char* antennaHeight, const char* antennaEast,
+    const char* antennaNorth, const char* latitudeDegrees, const char* latitudeMinutes,
+    const char* latitudeSeconds, const char* latitudeHemisphere, const char* longitudeDegrees,
+    const char* longitudeMinutes, const char* longitudeSeconds, const char* longitudeHemisphere,
+    const char* ellipsoidalHeight, const char* reserved1, const char* reserved2,
+    const char* comment, const char* antennaFourth) {
     try {
-        runEntry({textOf(aaArqZEV),
-                  textOf(pontos),
-                  textOf(medios),
-                  textOf(brutos),
-                  textOf(converTipoBase),
-                  textOf(cabecalhoMinimo),
-                  textOf(adSoftWare),
-                  textOf(arAgenciaCriadora),
-                  textOf(markerName),
-                  textOf(adNomeEstacao),
-                  textOf(axOperador),
-                  textOf(ayOrganizador),
-                  textOf(receiverNumber),
-                  textOf(receiverVersion),
-                  textOf(asAntenaSN),
-                  textOf(atTipoAntena),
-                  textOf(aqAlturaAntena),
-                  textOf(auAntenaLeste),
-                  textOf(avAntenaNorte),
-                  textOf(agLatitude),
-                  textOf(ahLatMinuto),
-                  textOf(aiLatSegundo),
-                  textOf(latitudeHemisphere),
-                  textOf(ajLongitude),
-                  textOf(alLongMinuto),
-                  textOf(amLongSegundo),
-                  textOf(longitudeHemisphere),
-                  textOf(apEllip),
-                  textOf(reserved1),
-                  textOf(reserved2),
-                  textOf(azComentario),
-                  textOf(agAltitude)});
+        runEntry({.logPath = textOf(logPath),
+                  .points = textOf(points),
+                  .averages = textOf(averages),
+                  .rawOnly = textOf(rawOnly),
+                  .baseStation = textOf(baseStation),
+                  .minimalHeader = textOf(minimalHeader),
+                  .program = textOf(program),
+                  .runBy = textOf(runBy),
+                  .markerName = textOf(markerName),
+                  .markerNumber = textOf(markerNumber),
+                  .observer = textOf(observer),
+                  .agency = textOf(agency),
+                  .receiverNumber = textOf(receiverNumber),
+                  .receiverVersion = textOf(receiverVersion),
+                  .antennaNumber = textOf(antennaNumber),
+                  .antennaType = textOf(antennaType),
+                  .antennaHeight = textOf(antennaHeight),
+                  .antennaEast = textOf(antennaEast),
+                  .antennaNorth = textOf(antennaNorth),
+                  .latitudeDegrees = textOf(latitudeDegrees),
+                  .latitudeMinutes = textOf(latitudeMinutes),
+                  .latitudeSeconds = textOf(latitudeSeconds),
+                  .latitudeHemisphere = textOf(latitudeHemisphere),
+                  .longitudeDegrees = textOf(longitudeDegrees),
+                  .longitudeMinutes = textOf(longitudeMinutes),
+                  .longitudeSeconds = textOf(longitudeSeconds),
+                  .longitudeHemisphere = textOf(longitudeHemisphere),
+                  .ellipsoidalHeight = textOf(ellipsoidalHeight),
+                  .reserved1 = textOf(reserved1),
+                  .reserved2 = textOf(reserved2),
+                  .comment = textOf(comment),
+                  .antennaFourth = textOf(antennaFourth)});
     } catch (...) {
         // Nothing leaves the entry; a failure before the conversion leaves no outcome.
     }

@@ -2,44 +2,11 @@
 
 #include <charconv>
 #include <cmath>
+#include <string>
 
 #include "format/text.h"
 
 namespace zev::rinex {
-
-namespace {
-
-// Positions of the entry's arguments, 1-based as the caller numbers them.
-enum Argument : std::size_t {
-    kSwitchRawOnly = 4,
-    kSwitchBaseStation = 5,
-    kSwitchMinimalHeader = 6,
-    kProgram = 7,
-    kRunBy = 8,
-    kMarkerName = 9,
-    kMarkerNumber = 10,
-    kObserver = 11,
-    kAgency = 12,
-    kReceiverNumber = 13,
-    kReceiverVersion = 14,
-    kAntennaNumber = 15,
-    kAntennaType = 16,
-    kAntennaHeight = 17,
-    kAntennaEast = 18,
-    kAntennaNorth = 19,
-    kLatitudeDegrees = 20,
-    kLatitudeMinutes = 21,
-    kLatitudeSeconds = 22,
-    kLatitudeHemisphere = 23,
-    kLongitudeDegrees = 24,
-    kLongitudeMinutes = 25,
-    kLongitudeSeconds = 26,
-    kLongitudeHemisphere = 27,
-    kEllipsoidalHeight = 28,
-    kAntennaFourth = 32,
-};
-
-}  // namespace
 
 bool switchOn(std::string_view text) {
     return zev::text::trimmed(text) == "True";
@@ -62,39 +29,36 @@ double numberOrZero(std::string_view text) {
     return value;
 }
 
-Options optionsFromArguments(const EntryArguments& arguments) {
-    const auto arg = [&](Argument position) { return arguments[position - 1]; };
-    const auto number = [&](Argument position) { return numberOrZero(arg(position)); };
-
+Options optionsFromTexts(const EntryTexts& texts) {
     Options options;
-    options.rawOnly = switchOn(arg(kSwitchRawOnly));
-    options.minimalHeader = switchOn(arg(kSwitchMinimalHeader));
+    options.rawOnly = switchOn(texts.rawOnly);
+    options.minimalHeader = switchOn(texts.minimalHeader);
     options.header = {
-        .program = std::string(arg(kProgram)),
-        .runBy = std::string(arg(kRunBy)),
-        .markerName = std::string(arg(kMarkerName)),
-        .markerNumber = std::string(arg(kMarkerNumber)),
-        .observer = std::string(arg(kObserver)),
-        .agency = std::string(arg(kAgency)),
-        .receiverNumber = std::string(arg(kReceiverNumber)),
-        .receiverVersion = std::string(arg(kReceiverVersion)),
-        .antennaNumber = std::string(arg(kAntennaNumber)),
-        .antennaType = std::string(arg(kAntennaType)),
+        .program = texts.program,
+        .runBy = texts.runBy,
+        .markerName = texts.markerName,
+        .markerNumber = texts.markerNumber,
+        .observer = texts.observer,
+        .agency = texts.agency,
+        .receiverNumber = texts.receiverNumber,
+        .receiverVersion = texts.receiverVersion,
+        .antennaNumber = texts.antennaNumber,
+        .antennaType = texts.antennaType,
     };
-    options.antennaHeightMm = number(kAntennaHeight);
-    options.antennaEast = number(kAntennaEast);
-    options.antennaNorth = number(kAntennaNorth);
-    options.antennaFourth = number(kAntennaFourth);
-    if (switchOn(arg(kSwitchBaseStation))) {
+    options.antennaHeightMm = numberOrZero(texts.antennaHeight);
+    options.antennaEast = numberOrZero(texts.antennaEast);
+    options.antennaNorth = numberOrZero(texts.antennaNorth);
+    options.antennaFourth = numberOrZero(texts.antennaFourth);
+    if (switchOn(texts.baseStation)) {
         GeodeticPosition base;
-        base.latitude =
-            radiansFromDms(number(kLatitudeDegrees), number(kLatitudeMinutes),
-                           number(kLatitudeSeconds), arg(kLatitudeHemisphere) == "Norte");
-        base.longitude =
-            radiansFromDms(number(kLongitudeDegrees), number(kLongitudeMinutes),
-                           number(kLongitudeSeconds), arg(kLongitudeHemisphere) == "Leste");
+        base.latitude = radiansFromDms(
+            numberOrZero(texts.latitudeDegrees), numberOrZero(texts.latitudeMinutes),
+            numberOrZero(texts.latitudeSeconds), texts.latitudeHemisphere == "Norte");
+        base.longitude = radiansFromDms(
+            numberOrZero(texts.longitudeDegrees), numberOrZero(texts.longitudeMinutes),
+            numberOrZero(texts.longitudeSeconds), texts.longitudeHemisphere == "Leste");
         try {
-            base.height = number(kEllipsoidalHeight);
+            base.height = numberOrZero(texts.ellipsoidalHeight);
         } catch (const ArgumentError&) {
             base.height = 0.0;  // an unreadable height counts as 0
         }

@@ -3,18 +3,13 @@
 // 0 when blank.
 #pragma once
 
-#include <array>
-#include <cstddef>
 #include <stdexcept>
-#include <string>
 #include <string_view>
 
 #include "rinex/conversion.h"
+#include "rinex/rinex_entry.h"
 
 namespace zev::rinex {
-
-inline constexpr std::size_t kEntryArgumentCount = 32;
-using EntryArguments = std::array<std::string_view, kEntryArgumentCount>;
 
 // A numeric argument that is not a number.
 class ArgumentError : public std::invalid_argument {
@@ -26,7 +21,7 @@ bool switchOn(std::string_view text);
 // A number text; blank reads as 0. Throws ArgumentError.
 double numberOrZero(std::string_view text);
 
-// The log path (argument 1) is not part of the options. Throws ArgumentError.
-Options optionsFromArguments(const EntryArguments& arguments);
+// The log path is not part of the options. Throws ArgumentError.
+Options optionsFromTexts(const EntryTexts& texts);
 
 }  // namespace zev::rinex

@@ -83,6 +83,25 @@ void appendSatellite(std::string& line, int prn) {
     appendI(line, prn, 2);
 }
 
+// "WAVELENGTH FACT L1/2": the observed satellites, seven a line, or none in a minimal header.
+void appendWavelengthLines(std::string& h, const std::vector<int>& observed, bool minimal) {
+    if (minimal || observed.empty()) {
+        h.append("     1     0     0");
+        finishHeaderLine(h, "WAVELENGTH FACT L1/2");
+        return;
+    }
+    for (std::size_t first = 0; first < observed.size(); first += kWavelengthSlotsPerLine) {
+        const std::size_t onLine = std::min(kWavelengthSlotsPerLine, observed.size() - first);
+        h.append("     1     0");
+        appendI(h, static_cast<long long>(onLine), 6);
+        for (std::size_t i = first; i < first + onLine; ++i) {
+            h.append("   ");
+            appendSatellite(h, observed[i]);
+        }
+        finishHeaderLine(h, "WAVELENGTH FACT L1/2");
+    }
+}
+
 }  // namespace
 
 ObservationWriter::ObservationWriter(const Options& options, EpochCalendar& calendar, Bytes log)
@@ -277,6 +296,18 @@ void ObservationWriter::finishBody(std::string& body) {
 std::string ObservationWriter::header(const LocalDateTime& now) const {
     std::string h;
     h.reserve(4096);
+    appendStationLines(h, now);
+    const std::vector<int> observed = observedPrns();
+    appendWavelengthLines(h, observed, m_options.minimalHeader);
+    h.append("     3    L1    C1    D1");
+    finishHeaderLine(h, "# / TYPES OF OBSERV");
+    appendObservationTimes(h);
+    appendSatelliteCounts(h, observed);
+    finishHeaderLine(h, "END OF HEADER");
+    return h;
+}
+
+void ObservationWriter::appendStationLines(std::string& h, const LocalDateTime& now) const {
     h.append("     2              OBSERVATION DATA    G (GPS)             ");
     finishHeaderLine(h, "RINEX VERSION / TYPE");
 
@@ -306,32 +337,19 @@ std::string ObservationWriter::header(const LocalDateTime& now) const {
     appendF(h, m_options.antennaNorth, 14, 4);
     appendF(h, m_options.antennaFourth, 14, 4);
     finishHeaderLine(h, "ANTENNA: DELTA H/E/N");
+}
 
+std::vector<int> ObservationWriter::observedPrns() const {
     std::vector<int> observed;
     for (int prn = 1; prn <= kMaxPrn; ++prn) {
         if (m_epochsPerPrn[static_cast<std::size_t>(prn)] > 0) {
             observed.push_back(prn);
         }
     }
-    if (m_options.minimalHeader || observed.empty()) {
-        h.append("     1     0     0");
-        finishHeaderLine(h, "WAVELENGTH FACT L1/2");
-    } else {
-        for (std::size_t first = 0; first < observed.size(); first += kWavelengthSlotsPerLine) {
-            const std::size_t onLine = std::min(kWavelengthSlotsPerLine, observed.size() - first);
-            h.append("     1     0");
-            appendI(h, static_cast<long long>(onLine), 6);
-            for (std::size_t i = first; i < first + onLine; ++i) {
-                h.append("   ");
-                appendSatellite(h, observed[i]);
-            }
-            finishHeaderLine(h, "WAVELENGTH FACT L1/2");
-        }
-    }
+    return observed;
+}
 
-    h.append("     3    L1    C1    D1");
-    finishHeaderLine(h, "# / TYPES OF OBSERV");
-
+void ObservationWriter::appendObservationTimes(std::string& h) const {
     if (m_firstEpoch) {
         appendTimeOfObs(h, *m_firstEpoch, "TIME OF FIRST OBS");
     } else {
@@ -345,7 +363,10 @@ std::string ObservationWriter::header(const LocalDateTime& now) const {
         last.date = *date;
     }
     appendTimeOfObs(h, last, "TIME OF LAST OBS");
+}
 
+void ObservationWriter::appendSatelliteCounts(std::string& h,
+                                              const std::vector<int>& observed) const {
     appendI(h, static_cast<long long>(observed.size()), 6);
     finishHeaderLine(h, "# OF SATELLITES");
 
@@ -358,9 +379,6 @@ std::string ObservationWriter::header(const LocalDateTime& now) const {
         }
         finishHeaderLine(h, "PRN / # OF OBS");
     }
-
-    finishHeaderLine(h, "END OF HEADER");
-    return h;
 }
 
 }  // namespace zev::rinex

@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "rawlog/blocks.h"
 #include "rinex/conversion.h"
@@ -55,6 +56,13 @@ class ObservationWriter {
     static void appendSegmentEnd(std::string& body);
     void appendEpoch(std::span<const rawlog::SatelliteMeasurement> satellites,
                      const EpochTime& epoch, std::string& body);
+
+    // Header steps: "RINEX VERSION / TYPE" to "ANTENNA: DELTA H/E/N"; the PRNs seen, ascending;
+    // "TIME OF FIRST OBS" and "TIME OF LAST OBS"; "# OF SATELLITES" and "PRN / # OF OBS".
+    void appendStationLines(std::string& h, const LocalDateTime& now) const;
+    std::vector<int> observedPrns() const;
+    void appendObservationTimes(std::string& h) const;
+    void appendSatelliteCounts(std::string& h, const std::vector<int>& observed) const;
 
     const Options& m_options;
     EpochCalendar& m_calendar;

@@ -2,6 +2,7 @@
 // store. Without a QApplication no window or dialog appears; one test runs the progress window.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
 #include <QApplication>
 #include <QPushButton>
 #include <QTimer>
@@ -86,6 +87,34 @@ TEST_F(Entry, ConvertsBesideTheLogWithTheCurrentYearAndReportsSuccess) {
     EXPECT_TRUE(std::filesystem::exists(stem.string() + "N"));
     EXPECT_EQ(outcome("MsgSucesso").toString(), "Arquivo convertido com sucesso.");
     EXPECT_EQ(outcome("MsgErros").toString(), "");
+}
+
+// Each named text reaches the header field the argument table gives it.
+TEST_F(Entry, NamedTextsReachTheirHeaderFields) {
+    callEntry(ZEV1ToRinex, {.logPath = writeLog().string(),
+                            .program = "PROGRAMA",
+                            .runBy = "EXECUTOR",
+                            .markerName = "MARCO",
+                            .markerNumber = "NUMERO",
+                            .observer = "OBSERVADOR",
+                            .agency = "AGENCIA",
+                            .antennaNumber = "ANT-7",
+                            .antennaHeight = "1500",
+                            .antennaEast = "0.25",
+                            .antennaNorth = "0.5",
+                            .antennaFourth = "2"});
+    const auto year = localNow().year % 100;
+    const auto observation =
+        zev::test::readText((m_dir / fmt::format("PONTO1.{:02}O", year)).string());
+    EXPECT_EQ(headerLine(observation, "PGM / RUN BY / DATE").substr(0, 40),
+              "PROGRAMA            EXECUTOR            ");
+    EXPECT_EQ(headerLine(observation, "MARKER NAME").substr(0, 60),
+              "MARCO               NUMERO                                  ");
+    EXPECT_EQ(headerLine(observation, "OBSERVER / AGENCY").substr(0, 40),
+              "OBSERVADOR          AGENCIA             ");
+    EXPECT_EQ(headerLine(observation, "ANT # / TYPE").substr(0, 20), "ANT-7               ");
+    EXPECT_EQ(headerLine(observation, "ANTENNA: DELTA H/E/N").substr(0, 56),
+              "        1.5000        0.2500        0.5000        2.0000");
 }
 
 TEST_F(Entry, MissingLogOrNoDialogLeavesNothing) {

@@ -20,6 +20,48 @@ std::string outcomeText(const QSettings& store, std::string_view key) {
     return platform::textValue(store, key).value_or(TZevToRinex::kMissingOutcome);
 }
 
+// The 32 texts of the entry, from the component's properties and switches.
+rinex::EntryTexts entryTexts(const TZevToRinex& r) {
+    const auto flag = [switches = r.switches()](std::size_t i) {
+        return switches[i] ? kTrue : kFalse;
+    };
+    // The agency also names the marker; the receiver's number and version and the reserved
+    // texts are left blank for the log to fill.
+    return {
+        .logPath = r.aaArqZEV,
+        .points = flag(0),
+        .averages = flag(1),
+        .rawOnly = flag(2),
+        .baseStation = flag(3),
+        .minimalHeader = flag(4),
+        .program = r.adSoftWare,
+        .runBy = r.arAgenciaCriadora,
+        .markerName = r.arAgenciaCriadora,
+        .markerNumber = r.adNomeEstacao,
+        .observer = r.axOperador,
+        .agency = r.ayOrganizador,
+        .receiverNumber = {},
+        .receiverVersion = {},
+        .antennaNumber = r.asAntenaSN,
+        .antennaType = r.atTipoAntena,
+        .antennaHeight = r.aqAlturaAntena,
+        .antennaEast = r.auAntenaLeste,
+        .antennaNorth = r.avAntenaNorte,
+        .latitudeDegrees = r.agLatitude,
+        .latitudeMinutes = r.ahLatMinuto,
+        .latitudeSeconds = r.aiLatSegundo,
+        .latitudeHemisphere = r.anLatNorteSul == TZevToRinex::LatNorteSul::Norte ? "Norte" : "Sul",
+        .longitudeDegrees = r.ajLongitude,
+        .longitudeMinutes = r.alLongMinuto,
+        .longitudeSeconds = r.amLongSegundo,
+        .longitudeHemisphere = r.aoLongLO == TZevToRinex::LongLesteOeste::Leste ? "Leste" : "Oeste",
+        .ellipsoidalHeight = r.apEllip,
+        .reserved1 = {},
+        .reserved2 = {},
+        .comment = r.azComentario,
+        .antennaFourth = r.agAltitude};
+}
+
 }  // namespace
 
 TZevToRinex::TZevToRinex(QString libraryFolder) : m_libraryFolder(std::move(libraryFolder)) {}
@@ -46,16 +88,7 @@ TZevToRinex::Outcome TZevToRinex::Execute() {
     if (entry == nullptr) {
         throw std::runtime_error(kEntryMissing);
     }
-    const auto flag = [this](std::size_t i) { return m_switches[i] ? kTrue : kFalse; };
-    entry(aaArqZEV.c_str(), flag(0), flag(1), flag(2), flag(3), flag(4), adSoftWare.c_str(),
-          arAgenciaCriadora.c_str(), arAgenciaCriadora.c_str(), adNomeEstacao.c_str(),
-          axOperador.c_str(), ayOrganizador.c_str(), "", "", asAntenaSN.c_str(),
-          atTipoAntena.c_str(), aqAlturaAntena.c_str(), auAntenaLeste.c_str(),
-          avAntenaNorte.c_str(), agLatitude.c_str(), ahLatMinuto.c_str(), aiLatSegundo.c_str(),
-          anLatNorteSul == LatNorteSul::Norte ? "Norte" : "Sul", ajLongitude.c_str(),
-          alLongMinuto.c_str(), amLongSegundo.c_str(),
-          aoLongLO == LongLesteOeste::Leste ? "Leste" : "Oeste", apEllip.c_str(), "", "",
-          azComentario.c_str(), agAltitude.c_str());
+    rinex::callEntry(*entry, entryTexts(*this));
 
     auto store = platform::openUserStore(QStringLiteral("Norvath"));
     Outcome outcome{.errors = outcomeText(*store, "Erros/MsgErros"),
