@@ -91,18 +91,20 @@ TEST_F(Entry, ConvertsBesideTheLogWithTheCurrentYearAndReportsSuccess) {
 
 // Each named text reaches the header field the argument table gives it.
 TEST_F(Entry, NamedTextsReachTheirHeaderFields) {
-    callEntry(ZEV1ToRinex, {.logPath = writeLog().string(),
-                            .program = "PROGRAMA",
-                            .runBy = "EXECUTOR",
-                            .markerName = "MARCO",
-                            .markerNumber = "NUMERO",
-                            .observer = "OBSERVADOR",
-                            .agency = "AGENCIA",
-                            .antennaNumber = "ANT-7",
-                            .antennaHeight = "1500",
-                            .antennaEast = "0.25",
-                            .antennaNorth = "0.5",
-                            .antennaFourth = "2"});
+    EntryTexts texts;
+    texts.logPath = writeLog().string();
+    texts.program = "PROGRAMA";
+    texts.runBy = "EXECUTOR";
+    texts.markerName = "MARCO";
+    texts.markerNumber = "NUMERO";
+    texts.observer = "OBSERVADOR";
+    texts.agency = "AGENCIA";
+    texts.antennaNumber = "ANT-7";
+    texts.antennaHeight = "1500";
+    texts.antennaEast = "0.25";
+    texts.antennaNorth = "0.5";
+    texts.antennaFourth = "2";
+    callEntry(ZEV1ToRinex, texts);
     const auto year = localNow().year % 100;
     const auto observation =
         zev::test::readText((m_dir / fmt::format("PONTO1.{:02}O", year)).string());
