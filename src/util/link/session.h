@@ -15,7 +15,7 @@ namespace zev::link {
 // How often an operation is tried.
 struct Retries {
     unsigned attempts = 0;                  // 0: until done or aborted
-    std::function<void()> onFailedAttempt;  // before each repeat
+    std::function<void()> onFailedAttempt{};  // before each repeat
 };
 
 class Session {
