@@ -419,11 +419,13 @@ auto transferred(ReceiverConnection& connection, Transfer transfer, std::string_
 }
 
 link::ParameterRecord readRecord(ReceiverConnection& connection) {
-    return *transferred(connection, [&] { return connection.link().ReadParameters(); }, "read");
+    return *transferred(
+        connection, [&] { return connection.link().ReadParameters(); }, "read");
 }
 
 void writeRecord(ReceiverConnection& connection, const link::ParameterRecord& record) {
-    transferred(connection, [&] { return connection.link().WriteParameters(record); }, "written");
+    transferred(
+        connection, [&] { return connection.link().WriteParameters(record); }, "written");
 }
 
 json describe(link::Link& link, const Fields& fields) {

@@ -228,8 +228,8 @@ void addDownloadCommand(CLI::App& app, int& status) {
             unsigned failedConversions = 0;
             {
                 TerminalDownload observer(existing, settings->ploten, settings->rinex);
-                summary =
-                    util::downloadFiles(connection.session(), chosen, settings->directory, observer);
+                summary = util::downloadFiles(connection.session(), chosen, settings->directory,
+                                              observer);
                 failedConversions = observer.failedConversions();
             }
             const double seconds = std::chrono::duration<double>(summary.elapsed).count();

@@ -200,8 +200,7 @@ void TFDownload::list() {
         } else {
             m_ui->list->setEnabled(true);
         }
-        m_ui->filesGroup->setTitle(
-            QStringLiteral("%1 (%2)").arg(kFilesCaption).arg(fileCount));
+        m_ui->filesGroup->setTitle(QStringLiteral("%1 (%2)").arg(kFilesCaption).arg(fileCount));
         m_ui->total->setText(QStringLiteral("%1 Kb").arg(listing.memory.total));
         m_ui->used->setText(QStringLiteral("%1 Kb").arg(listing.memory.used));
         m_ui->available->setText(QStringLiteral("%1 Kb").arg(listing.memory.available));
@@ -277,8 +276,9 @@ void TFDownload::showSelection() {
 }
 
 void TFDownload::setControlsEnabled(bool enabled) {
-    for (QWidget* control : std::initializer_list<QWidget*>{
-             m_ui->downloadButton, m_ui->eraseButton, m_ui->directoryButton, m_ui->list, m_ui->directory}) {
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{m_ui->downloadButton, m_ui->eraseButton,
+                                         m_ui->directoryButton, m_ui->list, m_ui->directory}) {
         control->setEnabled(enabled);
     }
 }

@@ -14,7 +14,7 @@ namespace zev::link {
 
 // How often an operation is tried.
 struct Retries {
-    unsigned attempts = 0;                  // 0: until done or aborted
+    unsigned attempts = 0;                    // 0: until done or aborted
     std::function<void()> onFailedAttempt{};  // before each repeat
 };
 
@@ -31,7 +31,9 @@ class Session {
     // A window was shown or a command started: the next connection goes to `device`.
     void begin(std::string device) { m_link.beginConnection(std::move(device)); }
     // The status exchange, repeated until the connection may proceed; false once aborted.
-    bool connect() { return untilDone([this] { return m_link.RequestStatus(); }); }
+    bool connect() {
+        return untilDone([this] { return m_link.RequestStatus(); });
+    }
     // Runs `operation` (returning bool or std::optional) until it succeeds, the connection is
     // aborted or `retries` run out; its last result, false or nothing once aborted.
     template <typename Operation>

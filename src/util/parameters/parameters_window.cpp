@@ -517,7 +517,8 @@ void TFParametros::handleRestore() {
             displayRecording(fields);
             break;
         case Information:
-            params::restoreInformationDefaults(fields, m_serialNumber, m_session->link().firmwareVersion());
+            params::restoreInformationDefaults(fields, m_serialNumber,
+                                               m_session->link().firmwareVersion());
             displayInformation(fields);
             break;
         case Dictionary:
