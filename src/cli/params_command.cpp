@@ -400,6 +400,9 @@ Fields edited(const Fields& read, std::uint8_t version,
 // Opens the connection: the status exchange until it succeeds or fails for good.
 void connect(ReceiverConnection& connection) {
     if (!connection.session().connect()) {
+        if (connection.interrupted()) {
+            throw ParamsError("interrupted");
+        }
         // A port that would not open says why (the link's message is general).
         const std::string portError = connection.portError();
         throw ParamsError(portError.empty() ? "no connection with the receiver" : portError);

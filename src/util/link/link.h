@@ -1,8 +1,9 @@
 // The utility's side of the receiver link: byte primitives with their tick timeouts, the
 // command frame with echo check and retries, the status exchange that opens a connection,
 // block, parameter-record and allocation-table transfers, erase, and the once-per-connection
-// failure report. One Link per window; it runs on the caller's thread and polls the port,
-// letting the caller's user interface handle its events in every polling pass.
+// failure report. One Link per connection, held by its Session (session.h); it runs on the
+// caller's thread and polls the port, letting the caller's user interface handle its events in
+// every polling pass.
 #pragma once
 
 #include <array>

@@ -218,7 +218,7 @@ void TFParametros::activate() {
     if (m_session->connect()) {
         record = m_session->untilDone([this] { return m_session->link().ReadParameters(); });
     }
-    if (!transfersEnded()) {
+    if (!transfersEnded() || !record) {
         return;
     }
     m_record = *record;
