@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "util/link/link.h"
+#include "util/link/session.h"
 #include "util/serial/device_name.h"
 
 extern char** environ;
@@ -59,11 +60,10 @@ void blockReads(benchmark::State& state, bool pumpQtEvents) {
     if (pumpQtEvents) {
         pump = [] { QCoreApplication::processEvents(); };
     }
-    link::Link link(*port, link::clockTicks(), pump, reporter);
-    link.beginConnection(g_device);
-    while (!link.RequestStatus() && !link.aborted()) {
-    }
-    if (link.aborted()) {
+    link::Session session(*port, link::clockTicks(), pump, reporter);
+    link::Link& link = session.link();
+    session.begin(g_device);
+    if (!session.connect()) {
         state.SkipWithError("no connection to the simulator");
         return;
     }
@@ -72,9 +72,8 @@ void blockReads(benchmark::State& state, bool pumpQtEvents) {
     const double cpuStart = cpuSeconds();
     const auto wallStart = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        while (!link.ReadBlock(block) && !link.aborted()) {
-            ++retries;
-        }
+        session.untilDone([&] { return link.ReadBlock(block); },
+                          {.onFailedAttempt = [&] { ++retries; }});
         block = block + 1 < link::kFirstStorageBlock + kFileBlocks ? block + 1
                                                                    : link::kFirstStorageBlock;
     }

@@ -3,19 +3,15 @@
 // the window's "Sair".
 #include <fmt/core.h>
 
-#include <QCoreApplication>
-#include <atomic>
 #include <cctype>
-#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <memory>
-#include <optional>
 #include <string>
 
 #include "cli/command.h"
 #include "cli/progress_bar.h"
+#include "cli/receiver_connection.h"
 #include "platform/portio/port_io.h"
 #include "util/firmware/firmware_image.h"
 #include "util/firmware/update.h"
@@ -24,24 +20,6 @@
 namespace zev::cli {
 
 namespace {
-
-std::atomic<int> g_interrupts{0};
-
-extern "C" void interruptUpdate(int) {
-    ++g_interrupts;
-}
-
-// Ctrl-C raises the abort flag for the life of the object.
-class InterruptGuard {
-  public:
-    InterruptGuard() : m_previous(std::signal(SIGINT, interruptUpdate)) { g_interrupts = 0; }
-    ~InterruptGuard() { std::signal(SIGINT, m_previous); }
-    InterruptGuard(const InterruptGuard&) = delete;
-    InterruptGuard& operator=(const InterruptGuard&) = delete;
-
-  private:
-    void (*m_previous)(int);
-};
 
 class TerminalHost : public firmware::UpdateHost {
   public:
@@ -60,7 +38,7 @@ class TerminalHost : public firmware::UpdateHost {
     // The first Ctrl-C during a write that would leave the receiver without firmware asks,
     // as the window does; the next one stops the update.
     void pumpEvents() override {
-        const int interrupts = g_interrupts;
+        const int interrupts = InterruptGuard::count();
         if (interrupts == m_interruptsSeen) {
             return;
         }
@@ -94,14 +72,7 @@ int runFirmware(const std::filesystem::path& image, const std::string& port) {
         fmt::print(stderr, "zev firmware: {}: not a firmware image (.ZEF)\n", image.string());
         return 1;
     }
-    // The system serial port runs on Qt's event machinery.
-    std::optional<QCoreApplication> application;
-    int argc = 1;
-    char name[] = "zev";
-    char* argv[] = {name, nullptr};
-    if (QCoreApplication::instance() == nullptr) {
-        application.emplace(argc, argv);
-    }
+    ensureQtApplication();
     const auto parallel = platform::makeSystemPortIo();
     const auto serialPort = serial::makeSystemPort();
     TerminalHost host(image.filename().string());

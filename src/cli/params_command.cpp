@@ -5,8 +5,6 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include <QCoreApplication>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -18,10 +16,10 @@
 #include <vector>
 
 #include "cli/command.h"
+#include "cli/receiver_connection.h"
 #include "format/link_protocol.h"
 #include "util/link/link.h"
 #include "util/parameters/parameter_record.h"
-#include "util/serial/device_name.h"
 
 namespace zev::cli {
 
@@ -40,17 +38,6 @@ constexpr std::size_t kPrefixLength = 12;  // what the window's prefix fields ta
 class ParamsError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
-};
-
-// The link's messages on the terminal: failures to stderr, the rest unshown.
-class ConsoleReporter final : public link::LinkReporter {
-  public:
-    void showError(std::string_view message) override {
-        std::string line(message);
-        std::replace(line.begin(), line.end(), '\r', ' ');
-        std::replace(line.begin(), line.end(), '\n', ' ');
-        fmt::print(stderr, "zev params: {}\n", line);
-    }
 };
 
 // Which fields the receiver's firmware lets the window edit.
@@ -410,62 +397,39 @@ Fields edited(const Fields& read, std::uint8_t version,
     return e.fields;
 }
 
-// The system serial port wants a Qt application object in the process.
-void ensureQtApplication() {
-    if (QCoreApplication::instance() == nullptr) {
-        static int argc = 1;
-        static char name[] = "zev";
-        static char* argv[] = {name, nullptr};
-        static QCoreApplication application(argc, argv);
+// Opens the connection: the status exchange until it succeeds or fails for good.
+void connect(ReceiverConnection& connection) {
+    if (!connection.session().connect()) {
+        if (connection.interrupted()) {
+            throw ParamsError("interrupted");
+        }
+        // A port that would not open says why (the link's message is general).
+        const std::string portError = connection.portError();
+        throw ParamsError(portError.empty() ? "no connection with the receiver" : portError);
     }
 }
 
-// One connection to the receiver for the life of the object; K when it ends.
-class Connection {
-  public:
-    explicit Connection(const std::string& device)
-        : m_port((ensureQtApplication(), serial::makeSystemPort())),
-          m_link(*m_port, link::clockTicks(), {}, m_reporter) {
-        m_link.beginConnection(serial::resolveDeviceName(device));
-        while (!m_link.RequestStatus()) {
-            if (m_link.aborted()) {
-                // A port that would not open says why (the link's message is general).
-                const std::string portError = m_port->errorText();
-                throw ParamsError(portError.empty() ? "no connection with the receiver"
-                                                    : portError);
-            }
-        }
+// A record transfer, tried a few times; `what` names its failure.
+template <typename Transfer>
+auto transferred(ReceiverConnection& connection, Transfer transfer, std::string_view what) {
+    auto result = connection.session().untilDone(transfer, {.attempts = kTransferAttempts});
+    if (!result) {
+        throw ParamsError(connection.interrupted()
+                              ? std::string("interrupted")
+                              : fmt::format("the parameter record could not be {} intact", what));
     }
-    ~Connection() { m_link.endConnection(true); }
-    Connection(const Connection&) = delete;
-    Connection& operator=(const Connection&) = delete;
+    return result;
+}
 
-    link::Link& link() { return m_link; }
+link::ParameterRecord readRecord(ReceiverConnection& connection) {
+    return *transferred(
+        connection, [&] { return connection.link().ReadParameters(); }, "read");
+}
 
-    link::ParameterRecord read() {
-        repeat([this] { return m_link.ReadParameters(); }, "read");
-        return m_link.parameters();
-    }
-
-    void write(const link::ParameterRecord& record) {
-        m_link.parameters() = record;
-        repeat([this] { return m_link.WriteParameters(); }, "written");
-    }
-
-  private:
-    void repeat(const std::function<bool()>& transfer, std::string_view what) {
-        for (int attempt = 0; attempt < kTransferAttempts && !m_link.aborted(); ++attempt) {
-            if (transfer()) {
-                return;
-            }
-        }
-        throw ParamsError(fmt::format("the parameter record could not be {} intact", what));
-    }
-
-    ConsoleReporter m_reporter;
-    std::unique_ptr<serial::SerialPort> m_port;
-    link::Link m_link;
-};
+void writeRecord(ReceiverConnection& connection, const link::ParameterRecord& record) {
+    transferred(
+        connection, [&] { return connection.link().WriteParameters(record); }, "written");
+}
 
 json describe(link::Link& link, const Fields& fields) {
     const std::string_view model = link::receiverModel(link.firmwareVersion());
@@ -504,15 +468,17 @@ struct ParamsArguments {
 };
 
 int show(const ParamsArguments& arguments) {
-    Connection connection(arguments.port);
-    const Fields fields = params::readFields(connection.read());
+    ReceiverConnection connection(arguments.port, "params");
+    connect(connection);
+    const Fields fields = params::readFields(readRecord(connection));
     printDescription(describe(connection.link(), fields), arguments.json);
     return 0;
 }
 
 int set(const ParamsArguments& arguments) {
-    Connection connection(arguments.port);
-    link::ParameterRecord record = connection.read();
+    ReceiverConnection connection(arguments.port, "params");
+    connect(connection);
+    link::ParameterRecord record = readRecord(connection);
     const std::uint8_t version = connection.link().firmwareVersion();
     if (!params::versionRules(version).writable) {
         throw ParamsError(fmt::format(
@@ -521,8 +487,8 @@ int set(const ParamsArguments& arguments) {
     }
     const Fields fields = edited(params::readFields(record), version, arguments.assignments);
     params::writeFields(fields, record);
-    connection.write(record);
-    if (connection.read() != record) {
+    writeRecord(connection, record);
+    if (readRecord(connection) != record) {
         throw ParamsError("the record read back differs from the record written");
     }
     fmt::print("written and read back: {}\n", fmt::join(arguments.assignments, " "));

@@ -4,10 +4,7 @@
 #include <fmt/core.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
 #include <algorithm>
-#include <atomic>
-#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -20,99 +17,26 @@
 
 #include "cli/command.h"
 #include "cli/progress_bar.h"
+#include "cli/receiver_connection.h"
 #include "cli/rinex_defaults.h"
 #include "rinex/conversion.h"
 #include "util/download/download.h"
 #include "util/download/erase.h"
 #include "util/download/listing.h"
 #include "util/link/link.h"
-#include "util/serial/device_name.h"
 #include "zevconv/driver/conversion.h"
 
 namespace zev::cli {
 
 namespace {
 
-std::atomic<bool> g_interrupted{false};
-
-extern "C" void onInterrupt(int /*signal*/) {
-    g_interrupted = true;
-}
-
-class PrintingReporter : public link::LinkReporter {
-  public:
-    void showError(std::string_view message) override { fmt::print(stderr, "zev: {}\n", message); }
-};
-
-// One connection to the receiver for the life of the object.
-class ReceiverSession {
-  public:
-    explicit ReceiverSession(const std::string& device)
-        : m_port(serial::makeSystemPort()),
-          m_link(
-              *m_port, link::clockTicks(), [this] { checkInterrupt(); }, m_reporter) {
-        // The system port is built on Qt's, which wants an application object.
-        if (QCoreApplication::instance() == nullptr) {
-            static int argc = 1;
-            static char name[] = "zev";
-            static char* argv[] = {name, nullptr};
-            m_application = std::make_unique<QCoreApplication>(argc, argv);
-        }
-        g_interrupted = false;
-        std::signal(SIGINT, onInterrupt);
-        m_link.beginConnection(serial::resolveDeviceName(device));
-    }
-    ~ReceiverSession() {
-        end();
-        std::signal(SIGINT, SIG_DFL);
-    }
-    ReceiverSession(const ReceiverSession&) = delete;
-    ReceiverSession& operator=(const ReceiverSession&) = delete;
-
-    link::Link& link() { return m_link; }
-    link::LinkReporter& reporter() { return m_reporter; }
-    bool interrupted() const { return g_interrupted; }
-    // Why the port would not open; empty when it opened.
-    std::string portError() const { return m_port->errorText(); }
-
-    // The window's "Sair": K when connected, then the port closed.
-    void end() {
-        if (!m_link.aborted()) {
-            m_link.Exit();
-        }
-        m_link.endConnection(false);
-    }
-
-    // Opens the connection: the status exchange until it succeeds or fails for good.
-    bool connect() {
-        while (!m_link.RequestStatus()) {
-            if (m_link.aborted()) {
-                return false;
-            }
-        }
-        return true;
-    }
-
-  private:
-    void checkInterrupt() {
-        if (g_interrupted && !m_link.aborted()) {
-            m_link.Exit();
-        }
-    }
-
-    std::unique_ptr<QCoreApplication> m_application;
-    std::unique_ptr<serial::SerialPort> m_port;
-    PrintingReporter m_reporter;
-    link::Link m_link;
-};
-
 // The exit status of a failed command. A port that would not open also gets its own reason
 // printed, under the link's general message.
-int failureStatus(const ReceiverSession& session) {
-    if (const std::string reason = session.portError(); !reason.empty()) {
+int failureStatus(const ReceiverConnection& connection) {
+    if (const std::string reason = connection.portError(); !reason.empty()) {
         fmt::print(stderr, "zev: {}\n", reason);
     }
-    return session.interrupted() ? 130 : 1;
+    return connection.interrupted() ? 130 : 1;
 }
 
 void printListing(const util::Listing& listing) {
@@ -132,9 +56,9 @@ void printListing(const util::Listing& listing) {
 }
 
 // The listing of the receiver's files; nothing when the connection failed.
-std::optional<util::Listing> listFiles(ReceiverSession& session) {
+std::optional<util::Listing> listFiles(ReceiverConnection& connection) {
     static util::FileNamer namer;
-    return util::readListing(session.link(), session.reporter(), namer);
+    return util::readListing(connection.session(), namer);
 }
 
 enum class Existing { Refuse, Overwrite, Skip };
@@ -231,10 +155,10 @@ void addListCommand(CLI::App& app, int& status) {
     auto* cmd = app.add_subcommand("list", "List the files in the receiver's memory");
     cmd->add_option("--port", *device, "Serial device of the receiver")->required();
     cmd->callback([device, &status] {
-        ReceiverSession session(*device);
-        const auto listing = listFiles(session);
+        ReceiverConnection connection(*device, "list");
+        const auto listing = listFiles(connection);
         if (!listing) {
-            status = failureStatus(session);
+            status = failureStatus(connection);
             return;
         }
         printListing(*listing);
@@ -274,10 +198,10 @@ void addDownloadCommand(CLI::App& app, int& status) {
             status = 2;
             return;
         }
-        ReceiverSession session(settings->device);
-        const auto listing = listFiles(session);
+        ReceiverConnection connection(settings->device, "download");
+        const auto listing = listFiles(connection);
         if (!listing) {
-            status = failureStatus(session);
+            status = failureStatus(connection);
             return;
         }
         std::vector<util::ListedFile> chosen;
@@ -304,8 +228,8 @@ void addDownloadCommand(CLI::App& app, int& status) {
             unsigned failedConversions = 0;
             {
                 TerminalDownload observer(existing, settings->ploten, settings->rinex);
-                summary =
-                    util::downloadFiles(session.link(), chosen, settings->directory, observer);
+                summary = util::downloadFiles(connection.session(), chosen, settings->directory,
+                                              observer);
                 failedConversions = observer.failedConversions();
             }
             const double seconds = std::chrono::duration<double>(summary.elapsed).count();
@@ -325,7 +249,7 @@ void addDownloadCommand(CLI::App& app, int& status) {
                 status = 1;
             }
             if (summary.aborted) {
-                status = failureStatus(session);
+                status = failureStatus(connection);
             } else if (failedConversions > 0) {
                 status = 1;
             }
@@ -346,14 +270,14 @@ void addEraseCommand(CLI::App& app, int& status) {
     cmd->add_option("--port", settings->device, "Serial device of the receiver")->required();
     cmd->add_flag("--yes", settings->yes, "Confirm that every file is to be lost")->required();
     cmd->callback([settings, &status] {
-        ReceiverSession session(settings->device);
-        if (!session.connect()) {
-            status = failureStatus(session);
+        ReceiverConnection connection(settings->device, "erase");
+        if (!connection.session().connect()) {
+            status = failureStatus(connection);
             return;
         }
-        const std::optional<unsigned> filesLeft = util::eraseMemory(session.link());
+        const std::optional<unsigned> filesLeft = util::eraseMemory(connection.session());
         if (!filesLeft) {
-            status = failureStatus(session);
+            status = failureStatus(connection);
             return;
         }
         if (*filesLeft > 0) {

@@ -22,8 +22,8 @@ using Clock = std::chrono::steady_clock;
 
 class DownloadRun {
   public:
-    DownloadRun(link::Link& link, DownloadObserver& observer, std::uint32_t total)
-        : m_link(link), m_observer(observer), m_start(Clock::now()) {
+    DownloadRun(link::Session& session, DownloadObserver& observer, std::uint32_t total)
+        : m_session(session), m_observer(observer), m_start(Clock::now()) {
         m_progress.total = total;
     }
 
@@ -38,7 +38,7 @@ class DownloadRun {
   private:
     void requestOne(const ListedFile& file, std::uint32_t index);
 
-    link::Link& m_link;
+    link::Session& m_session;
     DownloadObserver& m_observer;
     Clock::time_point m_start;
     BlockProgress m_progress;
@@ -103,20 +103,20 @@ std::optional<std::uint32_t> DownloadRun::receive(const ListedFile& file,
     std::uint32_t foreignBlocks = 0;
     for (std::uint32_t index = 0; index < file.blockCount; ++index) {
         requestOne(file, index);
-        while (!m_link.ReadBlock(static_cast<std::uint16_t>(file.firstBlock + index))) {
-            if (m_link.aborted()) {
-                return std::nullopt;
-            }
-            m_observer.retransmitted(++m_summary.retransmitted);
+        const auto blockNumber = static_cast<std::uint16_t>(file.firstBlock + index);
+        const auto block = m_session.untilDone(
+            [&] { return m_session.link().ReadBlock(blockNumber); },
+            {.onFailedAttempt = [&] { m_observer.retransmitted(++m_summary.retransmitted); }});
+        if (!block) {
+            return std::nullopt;
         }
         ++m_summary.blocks;
-        const link::Block& block = m_link.block();
-        if (block[link::kBlockOwner] != file.number) {
+        if ((*block)[link::kBlockOwner] != file.number) {
             ++foreignBlocks;
             continue;
         }
         errno = 0;
-        out.write(reinterpret_cast<const char*>(block.data() + 1),
+        out.write(reinterpret_cast<const char*>(block->data() + 1),
                   static_cast<std::streamsize>(link::kBlockDataSize));
         if (!out) {
             throwWriteError(path, lastFileError());
@@ -171,15 +171,15 @@ std::filesystem::path downloadPath(const std::filesystem::path& directory, const
     return directory / std::u8string(name.begin(), name.end());
 }
 
-DownloadSummary downloadFiles(link::Link& link, const std::vector<ListedFile>& files,
+DownloadSummary downloadFiles(link::Session& session, const std::vector<ListedFile>& files,
                               const std::filesystem::path& directory, DownloadObserver& observer) {
     const std::uint32_t total = std::accumulate(
         files.begin(), files.end(), std::uint32_t{0},
         [](std::uint32_t sum, const ListedFile& file) { return sum + file.blockCount; });
-    DownloadRun run(link, observer, total);
+    DownloadRun run(session, observer, total);
     DownloadSummary& summary = run.summary();
     for (const ListedFile& file : files) {
-        if (link.aborted()) {
+        if (session.aborted()) {
             break;
         }
         observer.fileStarted(file);
@@ -210,7 +210,7 @@ DownloadSummary downloadFiles(link::Link& link, const std::vector<ListedFile>& f
         }
         observer.fileEnded();
     }
-    summary.aborted = link.aborted();
+    summary.aborted = session.aborted();
     summary.elapsed = Clock::now() - run.start();
     return summary;
 }

@@ -17,6 +17,7 @@
 
 #include "util/download/listing.h"
 #include "util/link/link.h"
+#include "util/link/session.h"
 
 namespace zev::util {
 
@@ -76,10 +77,10 @@ std::string damagedFileMessage(const DamagedFile& file);
 // NAME.ZEV in `directory`.
 std::filesystem::path downloadPath(const std::filesystem::path& directory, const ListedFile& file);
 
-// Downloads `files` in order into `directory` over a connected link. Throws std::runtime_error
+// Downloads `files` in order into `directory` over a connected session. Throws std::runtime_error
 // naming the file and the system's reason when a file cannot be written (the partial file
 // removed); an observer's exception passes.
-DownloadSummary downloadFiles(link::Link& link, const std::vector<ListedFile>& files,
+DownloadSummary downloadFiles(link::Session& session, const std::vector<ListedFile>& files,
                               const std::filesystem::path& directory, DownloadObserver& observer);
 
 }  // namespace zev::util

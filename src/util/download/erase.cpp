@@ -4,15 +4,14 @@
 
 namespace zev::util {
 
-std::optional<unsigned> eraseMemory(link::Link& link) {
+std::optional<unsigned> eraseMemory(link::Session& session) {
     // The replies do not decide: a receiver that erased and went quiet has an empty table.
-    link.EraseMemory();
-    while (!link.ReadAllocationTable()) {
-        if (link.aborted()) {
-            return std::nullopt;
-        }
+    session.link().EraseMemory();
+    const auto allocation = session.untilDone([&] { return session.link().ReadAllocationTable(); });
+    if (!allocation) {
+        return std::nullopt;
     }
-    return link.allocation().fileCount;
+    return allocation->fileCount;
 }
 
 std::string notErasedMessage(unsigned filesLeft) {

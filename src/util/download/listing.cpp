@@ -237,43 +237,41 @@ std::string corruptedFilesMessage(unsigned count) {
         count);
 }
 
-std::optional<Listing> readListing(link::Link& link, link::LinkReporter& reporter, FileNamer& namer,
-                                   const std::function<void(const Listing&)>& tableRead) {
-    while (!link.RequestStatus()) {
-        if (link.aborted()) {
-            return std::nullopt;
-        }
+std::optional<Listing> readListing(
+    link::Session& session, FileNamer& namer,
+    const std::function<void(const Listing&, unsigned fileCount)>& tableRead) {
+    link::Link& link = session.link();
+    if (!session.connect()) {
+        return std::nullopt;
     }
-    while (!link.ReadAllocationTable()) {
-        if (link.aborted()) {
-            return std::nullopt;
-        }
+    const auto allocation = session.untilDone([&] { return link.ReadAllocationTable(); });
+    if (!allocation) {
+        return std::nullopt;
     }
-    const link::FileAllocation& allocation = link.allocation();
     Listing listing;
-    listing.memory = memoryFigures(link.memorySize(), allocation.usedBlocks);
+    listing.memory = memoryFigures(link.memorySize(), allocation->usedBlocks);
     if (tableRead) {
-        tableRead(listing);
+        tableRead(listing, allocation->fileCount);
     }
 
+    link::LinkReporter& reporter = session.reporter();
     reporter.showStatus(kProcessingDirectoryStatus);
     namer.beginListing();
     for (unsigned number = 0; number < link::kFileNumbers; ++number) {
-        if (allocation.blockCount[number] == 0) {
+        if (allocation->blockCount[number] == 0) {
             continue;
         }
-        reporter.showProgress(static_cast<int>(listing.files.size() * 100 / allocation.fileCount));
-        while (!link.ReadBlock(allocation.firstBlock[number])) {
-            if (link.aborted()) {
-                return std::nullopt;
-            }
+        reporter.showProgress(static_cast<int>(listing.files.size() * 100 / allocation->fileCount));
+        const std::uint16_t firstBlock = allocation->firstBlock[number];
+        const auto block = session.untilDone([&] { return link.ReadBlock(firstBlock); });
+        if (!block) {
+            return std::nullopt;
         }
-        const FirstBlockInfo info = readFirstBlock(link.block());
+        const FirstBlockInfo info = readFirstBlock(*block);
         auto [name, corrupted] = namer.name(info);
         listing.corruptedCount += corrupted ? 1 : 0;
-        listing.files.push_back({number, allocation.firstBlock[number],
-                                 allocation.blockCount[number], std::move(name), info.project,
-                                 info.operatorName, corrupted});
+        listing.files.push_back({number, firstBlock, allocation->blockCount[number],
+                                 std::move(name), info.project, info.operatorName, corrupted});
     }
     reporter.showProgress(0);
     reporter.showStatus(link::kWaitingStatus);

@@ -1,8 +1,8 @@
 // The listing of the receiver's memory: which files it holds, the name each is shown and
 // downloaded under (its name, the date of its first time record, a suffix that keeps the names
 // of one listing apart, "_" when its first block is corrupted, made safe as a file name), and
-// the list lines. Plain C++ on the link routines,
-// shared by the download window and `zev list/download`.
+// the list lines. Plain C++ on the receiver session, shared by the download window and
+// `zev list/download`.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "util/link/link.h"
+#include "util/link/session.h"
 
 namespace zev::util {
 
@@ -105,9 +106,10 @@ std::string listLine(const ListedFile& file);
 std::string corruptedFilesMessage(unsigned count);
 
 // Opens the connection (status exchange), reads the allocation table and the first block of
-// every file. `tableRead` sees the memory figures as soon as the table arrived. Nothing when
-// the connection was aborted.
-std::optional<Listing> readListing(link::Link& link, link::LinkReporter& reporter, FileNamer& namer,
-                                   const std::function<void(const Listing&)>& tableRead = {});
+// every file. `tableRead` sees the memory figures and the number of files as soon as the table
+// arrived. Nothing when the connection was aborted.
+std::optional<Listing> readListing(
+    link::Session& session, FileNamer& namer,
+    const std::function<void(const Listing&, unsigned fileCount)>& tableRead = {});
 
 }  // namespace zev::util

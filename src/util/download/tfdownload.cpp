@@ -4,14 +4,11 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFontDatabase>
-#include <QFormLayout>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QRegularExpression>
 #include <QShowEvent>
-#include <QVBoxLayout>
 #include <exception>
 
+#include "ui_tfdownload.h"
 #include "util/download/erase.h"
 #include "util/serial/device_name.h"
 #include "util/shell/directory_chooser.h"
@@ -90,12 +87,6 @@ QString rinexFailure(const QString& file, const TZevToRinex::Outcome& outcome) {
     return reason.isEmpty() ? failure + '.' : failure + QStringLiteral(": ") + reason;
 }
 
-QLabel* addFigure(QFormLayout* form, const QString& caption) {
-    auto* value = new QLabel(kZeroKb);
-    form->addRow(caption, value);
-    return value;
-}
-
 }  // namespace
 
 // While the last running work ends, a window that was left (or whose link failed) hangs up.
@@ -103,7 +94,7 @@ class TFDownload::RunningWork {
   public:
     explicit RunningWork(TFDownload& window) : m_window(window) { ++m_window.m_runningWork; }
     ~RunningWork() {
-        if (--m_window.m_runningWork == 0 && m_window.m_link.aborted()) {
+        if (--m_window.m_runningWork == 0 && m_window.m_session.aborted()) {
             m_window.finish();
         }
     }
@@ -117,111 +108,40 @@ class TFDownload::RunningWork {
 TFDownload::TFDownload(TFDiretorio* chooser, std::unique_ptr<serial::SerialPort> port,
                        QWidget* parent)
     : QDialog(parent),
+      m_ui(std::make_unique<Ui::TFDownload>()),
       m_chooser(chooser),
       m_port(port ? std::move(port) : serial::makeSystemPort()),
-      m_link(
+      m_session(
           *m_port, [this] { return m_ticks; }, [] { QCoreApplication::processEvents(); },
           static_cast<link::LinkReporter&>(*this)),
       m_namer(programFileNamer()) {
-    buildWindow();
+    m_ui->setupUi(this);
+    m_ui->list->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     connectSignals();
     m_timer.setInterval(kTickInterval);
 }
 
 TFDownload::~TFDownload() {
     m_timer.stop();
-    m_link.raiseAbort();
-    m_link.hangUp();
-}
-
-void TFDownload::buildWindow() {
-    setWindowTitle(QStringLiteral("Descarga de arquivos"));
-    setModal(true);
-    auto* layout = new QVBoxLayout(this);
-
-    m_filesGroup = new QGroupBox(kFilesCaption);
-    auto* filesLayout = new QVBoxLayout(m_filesGroup);
-    m_list = new QListWidget;
-    m_list->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    filesLayout->addWidget(m_list);
-    auto* texts = new QFormLayout;
-    m_project = new QLabel;
-    m_operator = new QLabel;
-    texts->addRow(QStringLiteral("Projeto:"), m_project);
-    texts->addRow(QStringLiteral("Operador:"), m_operator);
-    filesLayout->addLayout(texts);
-    layout->addWidget(m_filesGroup);
-
-    auto* figures = new QHBoxLayout;
-    auto* memory = new QFormLayout;
-    m_total = addFigure(memory, QStringLiteral("Total:"));
-    m_used = addFigure(memory, QStringLiteral("Usada:"));
-    m_available = addFigure(memory, QStringLiteral("Disponível:"));
-    auto* statistics = new QFormLayout;
-    m_toReceive = addFigure(statistics, QStringLiteral("Total a receber:"));
-    m_received = addFigure(statistics, QStringLiteral("Total recebido:"));
-    m_retransmitted = addFigure(statistics, QStringLiteral("Total retransmitido:"));
-    m_timeCaption = new QLabel(kEstimateCaption);
-    m_time = new QLabel(kNoTime);
-    statistics->addRow(m_timeCaption, m_time);
-    figures->addLayout(memory);
-    figures->addLayout(statistics);
-    layout->addLayout(figures);
-
-    auto* directoryRow = new QHBoxLayout;
-    m_directory = new QLineEdit;
-    m_directoryButton = new QToolButton;
-    m_directoryButton->setText(QStringLiteral("..."));
-    directoryRow->addWidget(m_directory);
-    directoryRow->addWidget(m_directoryButton);
-    layout->addLayout(directoryRow);
-
-    auto* conversions = new QGroupBox(QStringLiteral("Após descarregar converter para"));
-    auto* conversionsLayout = new QHBoxLayout(conversions);
-    m_ploten = new QCheckBox(QStringLiteral("Ploten"));
-    m_rinexBox = new QCheckBox(QStringLiteral("Rinex 2"));
-    conversionsLayout->addWidget(m_ploten);
-    conversionsLayout->addWidget(m_rinexBox);
-    layout->addWidget(conversions);
-
-    m_progressText = new QLabel;
-    m_fileBar = new QProgressBar;
-    m_totalBar = new QProgressBar;
-    m_status = new QLabel;
-    m_status->setObjectName(QStringLiteral("status"));
-    m_status->setWordWrap(true);  // failed conversions are told here
-    layout->addWidget(m_progressText);
-    layout->addWidget(m_fileBar);
-    layout->addWidget(m_totalBar);
-    layout->addWidget(m_status);
-
-    auto* buttons = new QHBoxLayout;
-    m_downloadButton = new QPushButton(QStringLiteral("Descarregar Arquivos"));
-    m_eraseButton = new QPushButton(QStringLiteral("Apagar Memória"));
-    m_exitButton = new QPushButton(QStringLiteral("Sair"));
-    for (auto* button : {m_downloadButton, m_eraseButton, m_exitButton}) {
-        button->setAutoDefault(false);
-        buttons->addWidget(button);
-    }
-    layout->addLayout(buttons);
+    m_session.link().raiseAbort();
+    m_session.end();
 }
 
 void TFDownload::connectSignals() {
     connect(&m_timer, &QTimer::timeout, this, &TFDownload::tick);
-    connect(m_downloadButton, &QPushButton::clicked, this, &TFDownload::download);
-    connect(m_eraseButton, &QPushButton::clicked, this, &TFDownload::eraseMemory);
-    connect(m_exitButton, &QPushButton::clicked, this, &TFDownload::exit);
-    connect(m_list, &QListWidget::itemSelectionChanged, this, &TFDownload::showSelection);
-    connect(m_directory, &QLineEdit::textEdited, this,
+    connect(m_ui->downloadButton, &QPushButton::clicked, this, &TFDownload::download);
+    connect(m_ui->eraseButton, &QPushButton::clicked, this, &TFDownload::eraseMemory);
+    connect(m_ui->exitButton, &QPushButton::clicked, this, &TFDownload::exit);
+    connect(m_ui->list, &QListWidget::itemSelectionChanged, this, &TFDownload::showSelection);
+    connect(m_ui->directory, &QLineEdit::textEdited, this,
             [](const QString& text) { UtilSettings().setDownloadDirectory(text); });
-    connect(m_ploten, &QCheckBox::clicked, this,
+    connect(m_ui->ploten, &QCheckBox::clicked, this,
             [](bool checked) { UtilSettings().setConvertToPloten(checked); });
-    connect(m_rinexBox, &QCheckBox::clicked, this,
+    connect(m_ui->rinex, &QCheckBox::clicked, this,
             [](bool checked) { UtilSettings().setConvertToRinex(checked); });
-    connect(m_directoryButton, &QToolButton::clicked, this, [this] {
-        if (const QString chosen = chooseDirectory(m_directory->text()); !chosen.isEmpty()) {
-            m_directory->setText(chosen);
+    connect(m_ui->directoryButton, &QToolButton::clicked, this, [this] {
+        if (const QString chosen = chooseDirectory(m_ui->directory->text()); !chosen.isEmpty()) {
+            m_ui->directory->setText(chosen);
             UtilSettings().setDownloadDirectory(chosen);
         }
     });
@@ -240,27 +160,27 @@ void TFDownload::showEvent(QShowEvent* event) {
         m_portName = *name;
     }
     m_ticks = 0;
-    m_link.beginConnection(serial::resolveDeviceName(m_portName, settings.device().toStdString()));
-    m_directory->setText(settings.downloadDirectory());
-    m_ploten->setChecked(settings.convertToPloten());
-    m_rinexBox->setChecked(settings.convertToRinex());
+    m_session.begin(serial::resolveDeviceName(m_portName, settings.device().toStdString()));
+    m_ui->directory->setText(settings.downloadDirectory());
+    m_ui->ploten->setChecked(settings.convertToPloten());
+    m_ui->rinex->setChecked(settings.convertToRinex());
 
     clearStatistics();
-    m_total->setText(kZeroKb);
-    m_used->setText(kZeroKb);
-    m_available->setText(kZeroKb);
-    m_filesGroup->setTitle(kFilesCaption);
-    m_status->setText(QStringLiteral("Aguardando conexão..."));
-    m_progressText->clear();
-    m_list->clear();
+    m_ui->total->setText(kZeroKb);
+    m_ui->used->setText(kZeroKb);
+    m_ui->available->setText(kZeroKb);
+    m_ui->filesGroup->setTitle(kFilesCaption);
+    m_ui->status->setText(QStringLiteral("Aguardando conexão..."));
+    m_ui->progressText->clear();
+    m_ui->list->clear();
     m_files.clear();
-    m_fileBar->setValue(0);
-    m_totalBar->setValue(0);
-    m_project->clear();
-    m_operator->clear();
-    m_downloadButton->setEnabled(false);
-    m_eraseButton->setEnabled(false);
-    m_list->setEnabled(false);
+    m_ui->fileBar->setValue(0);
+    m_ui->totalBar->setValue(0);
+    m_ui->project->clear();
+    m_ui->operatorName->clear();
+    m_ui->downloadButton->setEnabled(false);
+    m_ui->eraseButton->setEnabled(false);
+    m_ui->list->setEnabled(false);
     m_listed = false;
     m_timer.start();
     // The listing runs once the window is up, as on its activation.
@@ -268,48 +188,47 @@ void TFDownload::showEvent(QShowEvent* event) {
 }
 
 void TFDownload::list() {
-    if (m_listed || m_link.portOpen() || m_link.aborted() || !isVisible()) {
+    if (m_listed || m_session.link().portOpen() || m_session.aborted() || !isVisible()) {
         return;
     }
     m_listed = true;
     const RunningWork running(*this);
-    const auto showTable = [this](const Listing& listing) {
-        m_list->clear();
-        if (m_link.allocation().fileCount == 0) {
-            m_list->addItem(fromUtf8(kNoFilesLine));
+    const auto showTable = [this](const Listing& listing, unsigned fileCount) {
+        m_ui->list->clear();
+        if (fileCount == 0) {
+            m_ui->list->addItem(fromUtf8(kNoFilesLine));
         } else {
-            m_list->setEnabled(true);
+            m_ui->list->setEnabled(true);
         }
-        m_filesGroup->setTitle(
-            QStringLiteral("%1 (%2)").arg(kFilesCaption).arg(m_link.allocation().fileCount));
-        m_total->setText(QStringLiteral("%1 Kb").arg(listing.memory.total));
-        m_used->setText(QStringLiteral("%1 Kb").arg(listing.memory.used));
-        m_available->setText(QStringLiteral("%1 Kb").arg(listing.memory.available));
+        m_ui->filesGroup->setTitle(QStringLiteral("%1 (%2)").arg(kFilesCaption).arg(fileCount));
+        m_ui->total->setText(QStringLiteral("%1 Kb").arg(listing.memory.total));
+        m_ui->used->setText(QStringLiteral("%1 Kb").arg(listing.memory.used));
+        m_ui->available->setText(QStringLiteral("%1 Kb").arg(listing.memory.available));
     };
-    const std::optional<Listing> listing = readListing(m_link, *this, m_namer, showTable);
+    const std::optional<Listing> listing = readListing(m_session, m_namer, showTable);
     if (!listing) {
         return;
     }
     m_files = listing->files;
     for (const ListedFile& file : m_files) {
-        m_list->addItem(fromUtf8(listLine(file)));
+        m_ui->list->addItem(fromUtf8(listLine(file)));
     }
     if (listing->corruptedCount > 0) {
         showError(corruptedFilesMessage(listing->corruptedCount));
     }
-    m_downloadButton->setEnabled(!m_files.empty());
-    m_eraseButton->setEnabled(true);
+    m_ui->downloadButton->setEnabled(!m_files.empty());
+    m_ui->eraseButton->setEnabled(true);
 }
 
 void TFDownload::tick() {
     ++m_ticks;
-    if (m_link.aborted() && m_runningWork == 0) {
+    if (m_session.aborted() && m_runningWork == 0) {
         finish();
     }
 }
 
 void TFDownload::leave() {
-    m_link.raiseAbort();
+    m_session.link().raiseAbort();
     if (m_runningWork == 0) {
         finish();
     } else if (isVisible()) {
@@ -320,7 +239,7 @@ void TFDownload::leave() {
 
 void TFDownload::finish() {
     m_timer.stop();
-    m_link.hangUp();
+    m_session.end();
     if (isVisible()) {
         QDialog::done(QDialog::Rejected);
     }
@@ -335,67 +254,68 @@ void TFDownload::exit() {
 }
 
 void TFDownload::clearStatistics() {
-    m_toReceive->setText(kZeroKb);
-    m_received->setText(kZeroKb);
-    m_retransmitted->setText(kZeroKb);
-    m_timeCaption->setText(kEstimateCaption);
-    m_time->setText(kNoTime);
+    m_ui->toReceive->setText(kZeroKb);
+    m_ui->received->setText(kZeroKb);
+    m_ui->retransmitted->setText(kZeroKb);
+    m_ui->timeCaption->setText(kEstimateCaption);
+    m_ui->time->setText(kNoTime);
 }
 
 void TFDownload::showSelection() {
     clearStatistics();
-    m_status->setText(fromUtf8(link::kWaitingStatus));
-    const QList<QListWidgetItem*> selected = m_list->selectedItems();
-    const int row = selected.size() == 1 ? m_list->row(selected.front()) : -1;
+    m_ui->status->setText(fromUtf8(link::kWaitingStatus));
+    const QList<QListWidgetItem*> selected = m_ui->list->selectedItems();
+    const int row = selected.size() == 1 ? m_ui->list->row(selected.front()) : -1;
     if (row >= 0 && static_cast<std::size_t>(row) < m_files.size()) {
-        m_project->setText(fromUtf8(m_files[static_cast<std::size_t>(row)].project));
-        m_operator->setText(fromUtf8(m_files[static_cast<std::size_t>(row)].operatorName));
+        m_ui->project->setText(fromUtf8(m_files[static_cast<std::size_t>(row)].project));
+        m_ui->operatorName->setText(fromUtf8(m_files[static_cast<std::size_t>(row)].operatorName));
     } else {
-        m_project->clear();
-        m_operator->clear();
+        m_ui->project->clear();
+        m_ui->operatorName->clear();
     }
 }
 
 void TFDownload::setControlsEnabled(bool enabled) {
-    for (QWidget* control : std::initializer_list<QWidget*>{
-             m_downloadButton, m_eraseButton, m_directoryButton, m_list, m_directory}) {
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{m_ui->downloadButton, m_ui->eraseButton,
+                                         m_ui->directoryButton, m_ui->list, m_ui->directory}) {
         control->setEnabled(enabled);
     }
 }
 
 void TFDownload::download() {
-    if (m_link.aborted()) {
+    if (m_session.aborted()) {
         return;
     }
     const RunningWork running(*this);
-    if (!QDir(m_directory->text()).exists() || m_directory->text().isEmpty()) {
+    if (!QDir(m_ui->directory->text()).exists() || m_ui->directory->text().isEmpty()) {
         showErrorMessage(fromUtf8(kMissingDirectoryMessage));
-        const QString chosen = chooseDirectory(m_directory->text());
+        const QString chosen = chooseDirectory(m_ui->directory->text());
         if (chosen.isEmpty()) {
             return;
         }
-        m_directory->setText(chosen);
+        m_ui->directory->setText(chosen);
         UtilSettings().setDownloadDirectory(chosen);
     }
-    m_timeCaption->setText(kEstimateCaption);
-    m_time->setText(QStringLiteral("??:??"));
+    m_ui->timeCaption->setText(kEstimateCaption);
+    m_ui->time->setText(QStringLiteral("??:??"));
     setControlsEnabled(false);
     m_conversionFailures.clear();
 
     std::vector<ListedFile> selected;
-    for (int row = 0; row < m_list->count() && static_cast<std::size_t>(row) < m_files.size();
+    for (int row = 0; row < m_ui->list->count() && static_cast<std::size_t>(row) < m_files.size();
          ++row) {
-        if (m_list->item(row)->isSelected()) {
+        if (m_ui->list->item(row)->isSelected()) {
             selected.push_back(m_files[static_cast<std::size_t>(row)]);
         }
     }
     try {
         const DownloadSummary summary =
-            downloadFiles(m_link, selected, toPath(m_directory->text()), *this);
-        m_timeCaption->setText(kElapsedCaption);
-        m_time->setText(fromUtf8(
+            downloadFiles(m_session, selected, toPath(m_ui->directory->text()), *this);
+        m_ui->timeCaption->setText(kElapsedCaption);
+        m_ui->time->setText(fromUtf8(
             durationText(std::chrono::duration_cast<std::chrono::seconds>(summary.elapsed))));
-        m_status->setText(
+        m_ui->status->setText(
             (QStringList{fromUtf8(kDownloadedStatus)} + m_conversionFailures).join(' '));
         if (!summary.aborted) {
             QApplication::beep();
@@ -406,16 +326,16 @@ void TFDownload::download() {
     } catch (const std::exception& error) {
         // A file or conversion error stops the download here.
         showError(error.what());
-        m_status->setText(fromUtf8(link::kWaitingStatus));
+        m_ui->status->setText(fromUtf8(link::kWaitingStatus));
     }
     setControlsEnabled(true);
-    m_progressText->clear();
-    m_fileBar->setValue(0);
-    m_totalBar->setValue(0);
+    m_ui->progressText->clear();
+    m_ui->fileBar->setValue(0);
+    m_ui->totalBar->setValue(0);
 }
 
 void TFDownload::eraseMemory() {
-    if (m_link.aborted()) {
+    if (m_session.aborted()) {
         return;
     }
     const RunningWork running(*this);
@@ -426,33 +346,33 @@ void TFDownload::eraseMemory() {
     QTimer::singleShot(kEraseSecondThought, &pause, &QEventLoop::quit);
     connect(this, &QDialog::finished, &pause, &QEventLoop::quit);
     pause.exec();
-    if (m_link.aborted() || !ask(QMessageBox::Warning, kEraseSecondQuestion)) {
+    if (m_session.aborted() || !ask(QMessageBox::Warning, kEraseSecondQuestion)) {
         return;
     }
     setControlsEnabled(false);
     clearStatistics();
-    m_status->setText(QStringLiteral("Apagando memória..."));
-    const std::optional<unsigned> filesLeft = util::eraseMemory(m_link);
-    m_totalBar->setValue(0);
+    m_ui->status->setText(QStringLiteral("Apagando memória..."));
+    const std::optional<unsigned> filesLeft = util::eraseMemory(m_session);
+    m_ui->totalBar->setValue(0);
     if (!filesLeft) {
         return;  // left, or the link reported the lost receiver: the window closes
     }
     if (*filesLeft > 0) {
-        m_status->setText(fromUtf8(link::kWaitingStatus));
+        m_ui->status->setText(fromUtf8(link::kWaitingStatus));
         showError(notErasedMessage(*filesLeft));
         setControlsEnabled(true);
-        m_downloadButton->setEnabled(!m_files.empty());
+        m_ui->downloadButton->setEnabled(!m_files.empty());
         return;
     }
-    m_status->setText(fromUtf8(kErasedStatus));
-    m_eraseButton->setEnabled(true);
+    m_ui->status->setText(fromUtf8(kErasedStatus));
+    m_ui->eraseButton->setEnabled(true);
     m_files.clear();
-    m_list->clear();
-    m_list->addItem(fromUtf8(kNoFilesLine));
-    m_directory->setEnabled(true);
-    m_directoryButton->setEnabled(true);
-    m_used->setText(kZeroKb);
-    m_available->setText(m_total->text());
+    m_ui->list->clear();
+    m_ui->list->addItem(fromUtf8(kNoFilesLine));
+    m_ui->directory->setEnabled(true);
+    m_ui->directoryButton->setEnabled(true);
+    m_ui->used->setText(kZeroKb);
+    m_ui->available->setText(m_ui->total->text());
 }
 
 bool TFDownload::ask(QMessageBox::Icon icon, const QString& question) {
@@ -481,12 +401,12 @@ void TFDownload::showError(std::string_view message) {
 }
 
 void TFDownload::showStatus(std::string_view text) {
-    m_status->setText(fromUtf8(text));
-    m_status->repaint();
+    m_ui->status->setText(fromUtf8(text));
+    m_ui->status->repaint();
 }
 
 void TFDownload::showProgress(int percent) {
-    m_totalBar->setValue(percent);
+    m_ui->totalBar->setValue(percent);
 }
 
 bool TFDownload::replaceExisting(const std::filesystem::path& path) {
@@ -496,35 +416,35 @@ bool TFDownload::replaceExisting(const std::filesystem::path& path) {
 }
 
 void TFDownload::fileStarted(const ListedFile& file) {
-    m_status->setText(QStringLiteral("Lendo: ") + fromUtf8(file.name));
+    m_ui->status->setText(QStringLiteral("Lendo: ") + fromUtf8(file.name));
 }
 
 void TFDownload::blockRequested(const BlockProgress& progress) {
-    m_progressText->setText(fromUtf8(fileProgressText(progress)));
-    m_toReceive->setText(kilobytesText(progress.total));
-    m_received->setText(kilobytesText(progress.requested));
-    m_totalBar->setValue(progress.totalPercent);
+    m_ui->progressText->setText(fromUtf8(fileProgressText(progress)));
+    m_ui->toReceive->setText(kilobytesText(progress.total));
+    m_ui->received->setText(kilobytesText(progress.requested));
+    m_ui->totalBar->setValue(progress.totalPercent);
     if (progress.fileBlocks > 1) {
-        m_fileBar->setValue(progress.filePercent);
+        m_ui->fileBar->setValue(progress.filePercent);
     }
     if (progress.remaining) {
-        m_time->setText(fromUtf8(durationText(*progress.remaining)));
+        m_ui->time->setText(fromUtf8(durationText(*progress.remaining)));
     }
 }
 
 void TFDownload::retransmitted(std::uint32_t count) {
-    m_retransmitted->setText(kilobytesText(count));
+    m_ui->retransmitted->setText(kilobytesText(count));
 }
 
 void TFDownload::fileDownloaded(const std::filesystem::path& path) {
     const QString file = QString::fromStdU16String(path.filename().u16string());
     // A window being left starts no conversion.
-    if (m_ploten->isChecked() && !m_link.aborted()) {
+    if (m_ui->ploten->isChecked() && !m_session.aborted()) {
         if (const std::int32_t result = convertToPloten(path); result < 0) {
             m_conversionFailures.push_back(plotenFailure(file, result));
         }
     }
-    if (m_rinexBox->isChecked() && !m_link.aborted()) {
+    if (m_ui->rinex->isChecked() && !m_session.aborted()) {
         TZevToRinex::Outcome outcome;
         {
             const StoppedTimer stopped(m_timer);
@@ -538,9 +458,9 @@ void TFDownload::fileDownloaded(const std::filesystem::path& path) {
 }
 
 void TFDownload::fileEnded() {
-    m_status->setText(fromUtf8(link::kWaitingStatus));
-    m_progressText->clear();
-    m_fileBar->setValue(0);
+    m_ui->status->setText(fromUtf8(link::kWaitingStatus));
+    m_ui->progressText->clear();
+    m_ui->fileBar->setValue(0);
 }
 
 }  // namespace zev::util

@@ -7,17 +7,9 @@
 // hung up (K when the receiver still answers) and the port closed.
 #pragma once
 
-#include <QCheckBox>
 #include <QDialog>
-#include <QGroupBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QListWidget>
 #include <QMessageBox>
-#include <QProgressBar>
-#include <QPushButton>
 #include <QTimer>
-#include <QToolButton>
 #include <memory>
 #include <optional>
 
@@ -25,6 +17,11 @@
 #include "util/download/download.h"
 #include "util/download/listing.h"
 #include "util/link/link.h"
+#include "util/link/session.h"
+
+namespace Ui {
+class TFDownload;
+}
 
 namespace zev::util {
 
@@ -62,7 +59,6 @@ class TFDownload : public QDialog, private link::LinkReporter, private DownloadO
     // Marks a listing, download or erase as running for its scope.
     class RunningWork;
 
-    void buildWindow();
     void connectSignals();
     void list();
     void tick();
@@ -87,11 +83,12 @@ class TFDownload : public QDialog, private link::LinkReporter, private DownloadO
     void fileDownloaded(const std::filesystem::path& path) override;
     void fileEnded() override;
 
+    std::unique_ptr<Ui::TFDownload> m_ui;
     TFDiretorio* m_chooser;
     std::unique_ptr<serial::SerialPort> m_port;
     QTimer m_timer{this};
     std::uint32_t m_ticks = 0;
-    link::Link m_link;
+    link::Session m_session;
     FileNamer& m_namer;
     TZevToRinex m_rinex = downloadWindowRinex();
     std::string m_portName = "Com1";
@@ -100,30 +97,6 @@ class TFDownload : public QDialog, private link::LinkReporter, private DownloadO
     unsigned m_runningWork = 0;
     // Conversions of the current download that failed, as the status line tells them.
     QStringList m_conversionFailures;
-
-    QGroupBox* m_filesGroup;
-    QListWidget* m_list;
-    QLabel* m_project;
-    QLabel* m_operator;
-    QLabel* m_total;
-    QLabel* m_used;
-    QLabel* m_available;
-    QLabel* m_toReceive;
-    QLabel* m_received;
-    QLabel* m_retransmitted;
-    QLabel* m_timeCaption;
-    QLabel* m_time;
-    QLabel* m_status;
-    QLabel* m_progressText;
-    QProgressBar* m_fileBar;
-    QProgressBar* m_totalBar;
-    QLineEdit* m_directory;
-    QToolButton* m_directoryButton;
-    QCheckBox* m_ploten;
-    QCheckBox* m_rinexBox;
-    QPushButton* m_downloadButton;
-    QPushButton* m_eraseButton;
-    QPushButton* m_exitButton;
 };
 
 }  // namespace zev::util

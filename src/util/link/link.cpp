@@ -78,7 +78,6 @@ void Link::beginConnection(std::string device) {
     m_statusFailures = 0;
     m_firmwareVersion = 0;
     m_memorySize = 0;
-    m_allocation = {};
     if (m_port.isOpen()) {
         m_port.setFlowControl(serial::FlowControl::None);
     }
@@ -150,7 +149,7 @@ void Link::hangUp() {
     m_port.close();
 }
 
-void Link::Exit() {
+void Link::exit() {
     // Exit can be clicked again while its own K is being sent (events run in every pass).
     if (m_exiting) {
         return;
@@ -309,48 +308,50 @@ bool Link::checksumMatches(std::span<const std::uint8_t> covered) {
     return readInto(checksum, {}) && le::u16(checksum, 0) == log::byteSum(covered);
 }
 
-bool Link::ReadBlock(std::uint16_t blockNumber) {
+std::optional<Block> Link::ReadBlock(std::uint16_t blockNumber) {
     if (m_aborted) {
-        return false;
+        return std::nullopt;
     }
     SendCommand(Command::Read, blockNumber);
-    // A block cut short fails even if the stale rest of the buffer happens to sum right.
-    return readInto(m_block, {}) && checksumMatches(m_block);
+    Block block{};
+    if (readInto(block, {}) && checksumMatches(block)) {
+        return block;
+    }
+    return std::nullopt;
 }
 
-bool Link::ReadParameters() {
+std::optional<ParameterRecord> Link::ReadParameters() {
     m_reporter.showStatus(kReadingParametersStatus);
     SendCommand(Command::SelectRecord);
     pause(kAfterSelectRecord);
     SendCommand(Command::Read, 0);
 
-    // Read aside, so that a failed transfer leaves the last good record untouched.
     ParameterRecord received{};
     const bool ok =
         readInto(received, [this](std::size_t n) { m_reporter.showProgress(recordProgress(n)); }) &&
         checksumMatches(received);
-    if (ok) {
-        m_parameters = received;
-    }
     m_reporter.showProgress(0);
     m_reporter.showStatus(kWaitingStatus);
-    return ok;
+    if (!ok) {
+        return std::nullopt;
+    }
+    return received;
 }
 
-bool Link::WriteParameters() {
+bool Link::WriteParameters(const ParameterRecord& record) {
     m_reporter.showStatus(kWritingParametersStatus);
     SendCommand(Command::PrepareWrite);
     ReadByte();
     ReadByte();
 
     SendCommand(Command::WriteRecord);
-    for (std::size_t i = 0; i < m_parameters.size(); ++i) {
-        if (!WriteByte(m_parameters[i])) {
+    for (std::size_t i = 0; i < record.size(); ++i) {
+        if (!WriteByte(record[i])) {
             break;
         }
         m_reporter.showProgress(recordProgress(i + 1));
     }
-    const bool confirmed = checksumMatches(m_parameters);
+    const bool confirmed = checksumMatches(record);
     if (confirmed) {
         SendCommand(Command::Commit);
         pause(kAfterCommit);
@@ -360,7 +361,7 @@ bool Link::WriteParameters() {
     return confirmed;
 }
 
-bool Link::ReadAllocationTable() {
+std::optional<FileAllocation> Link::ReadAllocationTable() {
     m_reporter.showStatus(kReadingDirectoryStatus);
     SendCommand(Command::AllocationTable);
 
@@ -376,22 +377,22 @@ bool Link::ReadAllocationTable() {
     m_reporter.showProgress(0);
     const std::span<const std::uint8_t> owners(table.data(), entries);
     if (!complete || le::u16(table, entries) != log::byteSum(owners)) {
-        return false;
+        return std::nullopt;
     }
 
-    m_allocation = {};
+    FileAllocation allocation;
     for (std::size_t i = 0; i < entries; ++i) {
         const std::uint8_t owner = owners[i];
         if (owner == kFreeBlock) {
             continue;
         }
-        ++m_allocation.usedBlocks;
-        if (m_allocation.blockCount[owner]++ == 0) {
-            m_allocation.firstBlock[owner] = static_cast<std::uint16_t>(kFirstStorageBlock + i);
-            ++m_allocation.fileCount;
+        ++allocation.usedBlocks;
+        if (allocation.blockCount[owner]++ == 0) {
+            allocation.firstBlock[owner] = static_cast<std::uint16_t>(kFirstStorageBlock + i);
+            ++allocation.fileCount;
         }
     }
-    return true;
+    return allocation;
 }
 
 void Link::EraseMemory() {

@@ -1,8 +1,9 @@
 // The utility's side of the receiver link: byte primitives with their tick timeouts, the
 // command frame with echo check and retries, the status exchange that opens a connection,
 // block, parameter-record and allocation-table transfers, erase, and the once-per-connection
-// failure report. One Link per window; it runs on the caller's thread and polls the port,
-// letting the caller's user interface handle its events in every polling pass.
+// failure report. One Link per connection, held by its Session (session.h); it runs on the
+// caller's thread and polls the port, letting the caller's user interface handle its events in
+// every polling pass.
 #pragma once
 
 #include <array>
@@ -73,7 +74,7 @@ class Link {
     // connection ended, one that went silent or was cut in a transfer is not waited for.
     void endConnection(bool sendEnd);
     // The user's Exit: K when connected, then the abort flag; no failure report.
-    void Exit();
+    void exit();
     // Ends the connection at the caller's request, without K or a message: the caller has
     // reported why itself.
     void raiseAbort() { m_aborted = true; }
@@ -87,9 +88,6 @@ class Link {
     bool aborted() const { return m_aborted; }
     std::uint8_t firmwareVersion() const { return m_firmwareVersion; }
     std::uint16_t memorySize() const { return m_memorySize; }
-    const Block& block() const { return m_block; }
-    ParameterRecord& parameters() { return m_parameters; }
-    const FileAllocation& allocation() const { return m_allocation; }
     // An open port means the connection was opened by RequestStatus and not yet ended.
     bool portOpen() const { return m_port.isOpen(); }
 
@@ -103,14 +101,14 @@ class Link {
     // Opens the port when needed and asks the receiver for its status; true when the
     // connection may proceed. Called in a loop until true or aborted.
     bool RequestStatus();
-    // True when a whole block with a matching checksum arrived; it is left in block().
-    bool ReadBlock(std::uint16_t blockNumber);
-    // True when the whole parameter record with a matching checksum arrived.
-    bool ReadParameters();
-    // True when the receiver confirmed the checksum of the record it received.
-    bool WriteParameters();
-    // True when the whole table with a matching checksum arrived; files in allocation().
-    bool ReadAllocationTable();
+    // The block, when all of it arrived with a matching checksum.
+    std::optional<Block> ReadBlock(std::uint16_t blockNumber);
+    // The parameter record, when all of it arrived with a matching checksum.
+    std::optional<ParameterRecord> ReadParameters();
+    // Sends `record`; true when the receiver confirmed the checksum of what it received.
+    bool WriteParameters(const ParameterRecord& record);
+    // The files of the allocation table, when all of it arrived with a matching checksum.
+    std::optional<FileAllocation> ReadAllocationTable();
     // Sends H and reads its replies, up to the first one that does not arrive (the receiver
     // went silent). Replies alone do not prove the memory empty: util::eraseMemory reads the
     // allocation table back.
@@ -140,9 +138,6 @@ class Link {
     unsigned m_statusFailures = 0;
     std::uint8_t m_firmwareVersion = 0;
     std::uint16_t m_memorySize = 0;
-    Block m_block{};
-    ParameterRecord m_parameters{};
-    FileAllocation m_allocation;
 };
 
 }  // namespace zev::link

@@ -182,12 +182,12 @@ void TFParametros::showEvent(QShowEvent* event) {
     if (const auto name = serial::portNameForIndex(settings.serialPort())) {
         m_portName = *name;
     }
-    m_link.reset();
+    m_session.reset();
     m_port = m_makePort();
-    m_link = std::make_unique<link::Link>(
+    m_session = std::make_unique<link::Session>(
         *m_port, [this] { return m_ticks; }, [] { QCoreApplication::processEvents(); },
         *m_reporter);
-    m_link->beginConnection(serial::resolveDeviceName(m_portName, settings.device().toStdString()));
+    m_session->begin(serial::resolveDeviceName(m_portName, settings.device().toStdString()));
     m_ticks = 0;
     m_ui->abAbas->setVisible(false);
     m_ui->abAbas->setCurrentIndex(Recording);
@@ -202,7 +202,7 @@ void TFParametros::showEvent(QShowEvent* event) {
 }
 
 void TFParametros::activate() {
-    if (!m_link || m_link->aborted() || m_timer.isActive()) {
+    if (!m_session || m_session->aborted() || m_timer.isActive()) {
         return;
     }
     m_timer.start(kTick);
@@ -214,29 +214,22 @@ void TFParametros::activate() {
     m_ui->bhTipoAntena->setEnabled(true);
 
     m_busy = true;
-    if (repeatUntilDone([this] { return m_link->RequestStatus(); })) {
-        repeatUntilDone([this] { return m_link->ReadParameters(); });
+    std::optional<link::ParameterRecord> record;
+    if (m_session->connect()) {
+        record = m_session->untilDone([this] { return m_session->link().ReadParameters(); });
     }
-    if (!transfersEnded()) {
+    if (!transfersEnded() || !record) {
         return;
     }
-    display(params::readFields(m_link->parameters()));
+    m_record = *record;
+    display(params::readFields(m_record));
     m_ui->fdRestaurar->setEnabled(true);
     m_ui->abAbas->setVisible(true);
 }
 
-bool TFParametros::repeatUntilDone(const std::function<bool()>& transfer) {
-    while (!transfer()) {
-        if (m_link->aborted()) {
-            return false;
-        }
-    }
-    return !m_link->aborted();
-}
-
 bool TFParametros::transfersEnded() {
     m_busy = false;
-    if (m_link->aborted()) {
+    if (m_session->aborted()) {
         finish();
         return false;
     }
@@ -246,14 +239,14 @@ bool TFParametros::transfersEnded() {
 void TFParametros::handleTick() {
     ++m_ticks;
     // While transfers run, their loop closes the window once they have stopped.
-    if (m_link && m_link->aborted() && !m_busy) {
+    if (m_session && m_session->aborted() && !m_busy) {
         finish();
     }
 }
 
 void TFParametros::handleExit() {
-    if (m_link) {
-        m_link->raiseAbort();
+    if (m_session) {
+        m_session->link().raiseAbort();
     }
     if (!m_busy) {
         finish();
@@ -267,8 +260,8 @@ void TFParametros::reject() {
 void TFParametros::finish() {
     m_busy = true;
     // The K goes out while the timer still ticks: it is the clock of the echo's timeout.
-    if (m_link) {
-        m_link->endConnection(true);
+    if (m_session) {
+        m_session->end();
     }
     m_timer.stop();
     m_busy = false;
@@ -277,7 +270,7 @@ void TFParametros::finish() {
 
 void TFParametros::display(const params::Fields& read) {
     params::Fields fields = read;
-    params::applyVersionRules(fields, m_link->firmwareVersion());
+    params::applyVersionRules(fields, m_session->link().firmwareVersion());
     m_shown = fields;
     m_serialNumber = fields.serialNumber;
     m_ui->fcNumeroSerie->setText(fromRecord(fields.serialNumber));
@@ -385,20 +378,20 @@ void TFParametros::displayDifferential(const params::Fields& f) {
 }
 
 void TFParametros::displayIdentification(const params::Fields& f) {
-    const std::uint8_t version = m_link->firmwareVersion();
+    const std::uint8_t version = m_session->link().firmwareVersion();
     const std::string_view model = link::receiverModel(version);
     m_ui->eaModelo->setText(
         model.empty()
             ? QString()
             : QStringLiteral("%1 (%2Mb)")
                   .arg(QString::fromLatin1(model.data(), static_cast<qsizetype>(model.size())))
-                  .arg(link::memoryMegabytes(m_link->memorySize())));
+                  .arg(link::memoryMegabytes(m_session->link().memorySize())));
     m_ui->ebVersaoFirmware->setText(QString::asprintf("%1.2f", version / 100.0));
     m_ui->ecNumeroSerie->setText(fromRecord(f.serialNumber));
 }
 
 void TFParametros::applyVersionDisplay() {
-    const params::VersionRules rules = params::versionRules(m_link->firmwareVersion());
+    const params::VersionRules rules = params::versionRules(m_session->link().firmwareVersion());
     m_ui->abAbas->setTabVisible(Differential, rules.differentialTab);
     m_ui->grCurto->setVisible(rules.featureGroups);
     m_ui->grLinhas->setVisible(rules.featureGroups);
@@ -492,20 +485,20 @@ void TFParametros::enableDifferentialFields() {
 }
 
 void TFParametros::setWritingEnabled(bool enabled) {
-    const bool writable = params::versionRules(m_link->firmwareVersion()).writable;
+    const bool writable = params::versionRules(m_session->link().firmwareVersion()).writable;
     m_ui->feAplicar->setEnabled(enabled && writable);
     m_ui->fdRestaurar->setEnabled(enabled && m_ui->abAbas->currentIndex() != Identification);
 }
 
 void TFParametros::handleTabChanged(int index) {
-    if (!m_link || m_ui->abAbas->isHidden()) {
+    if (!m_session || m_ui->abAbas->isHidden()) {
         return;  // no record shown yet
     }
     m_ui->fcNumeroSerie->setVisible(false);
     if (m_ui->baIdentificacao->text() == kMaintenanceWord) {
         m_ui->baIdentificacao->setText(kNoMaintenanceWord);
     }
-    m_ui->feAplicar->setEnabled(params::versionRules(m_link->firmwareVersion()).writable);
+    m_ui->feAplicar->setEnabled(params::versionRules(m_session->link().firmwareVersion()).writable);
     m_ui->fdRestaurar->setEnabled(index != Identification);
 }
 
@@ -524,7 +517,8 @@ void TFParametros::handleRestore() {
             displayRecording(fields);
             break;
         case Information:
-            params::restoreInformationDefaults(fields, m_serialNumber, m_link->firmwareVersion());
+            params::restoreInformationDefaults(fields, m_serialNumber,
+                                               m_session->link().firmwareVersion());
             displayInformation(fields);
             break;
         case Dictionary:
@@ -648,19 +642,21 @@ params::Fields TFParametros::gathered(params::Fields f) const {
 }
 
 void TFParametros::handleApply() {
-    if (m_busy || !m_link) {
+    if (m_busy || !m_session) {
         return;
     }
     m_busy = true;
     m_ui->fcNumeroSerie->setVisible(false);
-    if (!repeatUntilDone([this] { return m_link->ReadParameters(); })) {
+    const auto read = m_session->untilDone([this] { return m_session->link().ReadParameters(); });
+    if (!read) {
         transfersEnded();
         return;
     }
-    const params::Fields fresh = params::readFields(m_link->parameters());
+    m_record = *read;
+    const params::Fields fresh = params::readFields(m_record);
     if (fresh.serialNumber != m_serialNumber) {
         // Another receiver is on the line: nothing of this one is written to it.
-        m_link->raiseAbort();
+        m_session->link().raiseAbort();
         m_reporter->showError(kCommunicationError.toStdString());
         transfersEnded();
         return;
@@ -669,17 +665,16 @@ void TFParametros::handleApply() {
     convertDurations();
     // From version 200 on the window shows, and writes, a "ZEV-A" antenna and a "Marco".
     params::Fields shown = fresh;
-    params::applyVersionRules(shown, m_link->firmwareVersion());
-    params::writeFields(gathered(shown), m_link->parameters());
+    params::applyVersionRules(shown, m_session->link().firmwareVersion());
+    params::writeFields(gathered(shown), m_record);
 
     m_ui->abAbas->setVisible(false);
-    while (!m_link->aborted()) {
-        const bool written = m_link->WriteParameters();
-        display(params::readFields(m_link->parameters()));
-        if (written) {
-            break;
-        }
-    }
+    // Every attempt, confirmed or not, shows the record as it was sent.
+    m_session->untilDone([this] {
+        const bool written = m_session->link().WriteParameters(m_record);
+        display(params::readFields(m_record));
+        return written;
+    });
     if (!transfersEnded()) {
         return;
     }

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "util/link/link.h"
+#include "util/link/session.h"
 #include "util/parameters/parameter_record.h"
 #include "util/serial/device_name.h"
 #include "util/serial/serial_port.h"
@@ -69,8 +70,6 @@ class TFParametros : public QDialog {
 
     void connectSignals();
     void activate();
-    // Repeats a transfer until it succeeds; false once the connection was aborted.
-    bool repeatUntilDone(const std::function<bool()>& transfer);
     // Ends a run of transfers; false when the connection was aborted meanwhile, the window
     // then closed.
     bool transfersEnded();
@@ -113,14 +112,15 @@ class TFParametros : public QDialog {
     PortFactory m_makePort;
     std::unique_ptr<serial::SerialPort> m_port;
     std::unique_ptr<Reporter> m_reporter;
-    std::unique_ptr<link::Link> m_link;
+    std::unique_ptr<link::Session> m_session;
     QTimer m_timer;
     std::uint32_t m_ticks = 0;
     std::string m_portName = "Com1";
     // The serial number read at this connection: a different one at apply time means another
     // receiver is on the line.
     std::string m_serialNumber;
-    parameters::Fields m_shown;  // the record as last displayed
+    link::ParameterRecord m_record{};  // as last read or written
+    parameters::Fields m_shown;        // the record as last displayed
     QHash<const QWidget*, QString> m_displayedEntries;
     CountedDuration m_shortPress;
     CountedDuration m_longPress;

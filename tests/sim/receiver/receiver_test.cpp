@@ -126,7 +126,7 @@ TEST(SimulatedReceiver, PacedOutputTakesTheLineTime) {
     link.beginConnection(receiver->devicePath());
     ASSERT_TRUE(link.RequestStatus());
     const auto started = std::chrono::steady_clock::now();
-    ASSERT_TRUE(link.ReadBlock(200));
+    ASSERT_TRUE(link.ReadBlock(200).has_value());
     EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(46));
     link.endConnection(false);
 }
@@ -213,12 +213,14 @@ TEST(ZevsimReceiver, PrintsItsDeviceAndServesTheLoadedFiles) {
     }
     EXPECT_EQ(link.firmwareVersion(), 135);
     EXPECT_EQ(link.memorySize(), 512);
-    ASSERT_TRUE(link.ReadAllocationTable());
-    EXPECT_EQ(link.allocation().fileCount, 1u);
-    EXPECT_EQ(link.allocation().blockCount[0], 4);
-    ASSERT_TRUE(link.ReadBlock(131));
-    EXPECT_TRUE(std::equal(content.begin() + 3 * 527, content.end(), link.block().begin() + 1));
-    link.Exit();
+    const auto allocation = link.ReadAllocationTable();
+    ASSERT_TRUE(allocation);
+    EXPECT_EQ(allocation->fileCount, 1u);
+    EXPECT_EQ(allocation->blockCount[0], 4);
+    const auto block = link.ReadBlock(131);
+    ASSERT_TRUE(block);
+    EXPECT_TRUE(std::equal(content.begin() + 3 * 527, content.end(), block->begin() + 1));
+    link.exit();
     link.endConnection(false);
     EXPECT_TRUE(reporter.errors.empty());
 

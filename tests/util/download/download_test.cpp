@@ -77,7 +77,7 @@ class DownloadTest : public ::testing::Test {
     Listing start(const std::vector<Bytes>& files, sim::ReceiverOptions options = {}) {
         receiver = std::make_unique<test::RunningReceiver>(test::unpacedReceiver(options), files);
         link.beginConnection((*receiver)->devicePath());
-        auto listing = readListing(link, reporter, namer);
+        auto listing = readListing(session, namer);
         if (!listing) {
             throw std::runtime_error("no listing");
         }
@@ -86,7 +86,8 @@ class DownloadTest : public ::testing::Test {
 
     SilentReporter reporter;
     std::unique_ptr<serial::SerialPort> port = serial::makeSystemPort();
-    link::Link link{*port, link::clockTicks(), {}, reporter};
+    link::Session session{*port, link::clockTicks(), {}, reporter};
+    link::Link& link = session.link();
     FileNamer namer;
     std::unique_ptr<test::RunningReceiver> receiver;
     RecordingObserver observer;
@@ -118,7 +119,7 @@ TEST_F(DownloadTest, EveryFileEqualsItsOriginalPaddedToWholeBlocks) {
         fs::create_directories(into);
         observer.estimatesAt.clear();
         observer.highestFilePercent.clear();
-        const DownloadSummary summary = downloadFiles(link, listing.files, into, observer);
+        const DownloadSummary summary = downloadFiles(session, listing.files, into, observer);
         ASSERT_FALSE(summary.aborted);
         ASSERT_EQ(summary.written.size(), 3u);
         for (std::size_t i = 0; i < 3; ++i) {
@@ -155,7 +156,7 @@ TEST_F(DownloadTest, RinexOfADownloadedLogIsWithinTwoMetresOfTheTruth) {
     }
     const auto& logs = test::synthesizedLogs();
     const Listing listing = start({logs.files.back()});
-    const DownloadSummary summary = downloadFiles(link, listing.files, dir, observer);
+    const DownloadSummary summary = downloadFiles(session, listing.files, dir, observer);
     ASSERT_EQ(summary.written.size(), 1u);
     rinex::Options options;
     options.rawOnly = true;
@@ -176,7 +177,7 @@ TEST_F(DownloadTest, ExistingFileIsReplacedOrSkippedAsAnswered) {
         test::writeBytes(first, old);
         observer.replace = replace;
         observer.asked.clear();
-        const DownloadSummary summary = downloadFiles(link, listing.files, dir, observer);
+        const DownloadSummary summary = downloadFiles(session, listing.files, dir, observer);
         ASSERT_FALSE(observer.asked.empty());
         EXPECT_EQ(observer.asked.front(), first);
         EXPECT_EQ(test::readBytes(first), replace ? test::paddedToBlocks(logs.files[0]) : old);
@@ -196,10 +197,10 @@ TEST_F(DownloadTest, InterruptedOrFailedDownloadLeavesNoPartialFile) {
     test::writeBytes(target, {'o', 'l', 'd'});
     observer.onBlock = [this](const BlockProgress& progress) {
         if (progress.requested == 20) {
-            link.Exit();  // the user's "Sair" in the middle of the file
+            link.exit();  // the user's "Sair" in the middle of the file
         }
     };
-    const DownloadSummary summary = downloadFiles(link, listing.files, dir, observer);
+    const DownloadSummary summary = downloadFiles(session, listing.files, dir, observer);
     EXPECT_TRUE(summary.aborted);
     EXPECT_TRUE(summary.written.empty());
     EXPECT_EQ(test::readBytes(target), (Bytes{'o', 'l', 'd'}));
@@ -223,7 +224,7 @@ TEST_F(DownloadTest, HostileNamesLandInsideTheFolderUnderUniqueNames) {
     }
     EXPECT_EQ(listed, (std::vector<std::string>{"___ESC-260314", "_ETC_PW-260314", "NUL_",
                                                 "A_B-260314", "A_B-260314-A", "___ESC-260314-A"}));
-    const DownloadSummary summary = downloadFiles(link, listing.files, dir, observer);
+    const DownloadSummary summary = downloadFiles(session, listing.files, dir, observer);
     ASSERT_EQ(summary.written.size(), files.size());
     for (std::size_t i = 0; i < files.size(); ++i) {
         EXPECT_EQ(summary.written[i], dir / (listed[i] + ".ZEV"));
@@ -238,7 +239,7 @@ TEST_F(DownloadTest, BlockOfAnotherFileIsLeftOutAndItsFileReportedDamaged) {
     const Listing listing = start(logs.files);
     const ListedFile& longest = listing.files[2];
     (*receiver)->setFaults({.wrongOwnerBlock = static_cast<std::uint16_t>(longest.firstBlock + 1)});
-    const DownloadSummary summary = downloadFiles(link, listing.files, dir, observer);
+    const DownloadSummary summary = downloadFiles(session, listing.files, dir, observer);
     ASSERT_EQ(summary.written.size(), 3u);
     ASSERT_EQ(summary.damaged.size(), 1u);
     const DamagedFile& damaged = summary.damaged[0];
@@ -288,7 +289,7 @@ TEST_F(DownloadTest, WriteErrorNamesTheFileAndTheSystemsReason) {
             c.prepare(target);
         }
         try {
-            downloadFiles(link, {listing.files[c.file]}, c.into, observer);
+            downloadFiles(session, {listing.files[c.file]}, c.into, observer);
             ADD_FAILURE() << "no error";
         } catch (const std::runtime_error& error) {
             const std::string message = error.what();
@@ -306,7 +307,7 @@ TEST_F(DownloadTest, EraseIsDoneOnlyWhenTheTableReadBackIsEmpty) {
         start(test::synthesizedLogs().files);
         (*receiver)->setFaults({.silentErase = silent});
         const auto started = std::chrono::steady_clock::now();
-        EXPECT_EQ(eraseMemory(link), silent ? 3u : 0u);
+        EXPECT_EQ(eraseMemory(session), silent ? 3u : 0u);
         // A silent receiver is not waited out reply by reply.
         EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
         EXPECT_TRUE(reporter.errors.empty());

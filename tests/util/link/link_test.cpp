@@ -9,6 +9,7 @@
 #include "sim/receiver/running_receiver.h"
 #include "test_support.h"
 #include "util/link/link.h"
+#include "util/link/session.h"
 #include "util/serial/device_name.h"
 
 namespace zev::link {
@@ -111,10 +112,11 @@ TEST_F(LinkTest, BlockReadSendsItsFrameAndKeepsTheBlock) {
     auto& sim = start({}, {test::patternFile(200 * kBlockDataSize, 3)});
     ASSERT_EQ(connect(), 1);
     sim->clearTranscript();
-    ASSERT_TRUE(link.ReadBlock(300));
+    const std::optional<Block> block = link.ReadBlock(300);
+    ASSERT_TRUE(block);
     EXPECT_EQ(sim->receivedBytes(), (Bytes{0xFF, 0x43, 0x2C, 0x01, 0xFA}));
     sim.stop();
-    EXPECT_EQ(Bytes(link.block().begin(), link.block().end()), sim->block(300));
+    EXPECT_EQ(Bytes(block->begin(), block->end()), sim->block(300));
 }
 
 TEST_F(LinkTest, FlowControlSwitchesToRtsCtsOnlyBelowVersion200) {
@@ -259,19 +261,20 @@ TEST_F(LinkTest, AllocationTableListsFilesAndChecksTheSum) {
          3,
          6},
     };
+    FileAllocation files;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         start({.memorySize = c.memorySize}, c.files);
         ASSERT_EQ(connect(), 1);
-        ASSERT_TRUE(link.ReadAllocationTable());
-        const FileAllocation& files = link.allocation();
+        const std::optional<FileAllocation> read = link.ReadAllocationTable();
+        ASSERT_TRUE(read);
+        files = *read;
         EXPECT_EQ(files.fileCount, c.fileCount);
         EXPECT_EQ(files.usedBlocks, c.usedBlocks);
         EXPECT_EQ(kilobytes(c.memorySize - files.usedBlocks),
                   (c.memorySize - c.usedBlocks) * 527u / 1024u);
         link.endConnection(false);
     }
-    const FileAllocation& files = link.allocation();
     EXPECT_EQ(files.firstBlock[0], 128);
     EXPECT_EQ(files.blockCount[0], 3);
     EXPECT_EQ(files.firstBlock[1], 131);
@@ -296,21 +299,18 @@ TEST_F(LinkTest, DamagedTransfersFailAndTheRepeatSendsTheSameFrame) {
         sim->setFaults(c.faults);
         sim->clearTranscript();
         EXPECT_FALSE(link.ReadBlock(130));
-        EXPECT_TRUE(link.ReadBlock(130));
+        EXPECT_TRUE(link.ReadBlock(130).has_value());
         EXPECT_EQ(sim->receivedBytes(), (Bytes{0xFF, 0x43, 0x82, 0x00, 0xFA,  //
                                                0xFF, 0x43, 0x82, 0x00, 0xFA}));
         sim->setFaults(c.faults);
         EXPECT_FALSE(link.ReadAllocationTable());
-        EXPECT_TRUE(link.ReadAllocationTable());
-        EXPECT_EQ(link.allocation().usedBlocks, 20u);
-        // A damaged record leaves the last good one in place.
-        link.parameters().fill(0x33);
-        const ParameterRecord lastGood = link.parameters();
+        const std::optional<FileAllocation> table = link.ReadAllocationTable();
+        ASSERT_TRUE(table);
+        EXPECT_EQ(table->usedBlocks, 20u);
+        // A damaged record is not handed out.
         sim->setFaults(c.faults);
-        EXPECT_FALSE(link.ReadParameters());
-        EXPECT_EQ(link.parameters(), lastGood);
-        EXPECT_TRUE(link.ReadParameters());
-        EXPECT_EQ(link.parameters(), sim::plausibleParameterRecord());
+        EXPECT_EQ(link.ReadParameters(), std::nullopt);
+        EXPECT_EQ(link.ReadParameters(), sim::plausibleParameterRecord());
         EXPECT_TRUE(reporter.errors.empty());
         link.endConnection(false);
     }
@@ -320,33 +320,32 @@ TEST_F(LinkTest, ParameterRecordWrittenIsReadBackAndSaved) {
     const auto file = test::scratchDir() / "receiver.par";
     auto& sim = start({.parameterFile = file});
     ASSERT_EQ(connect(), 1);
-    ASSERT_TRUE(link.ReadParameters());
-    EXPECT_EQ(link.parameters(), sim::plausibleParameterRecord());
+    const std::optional<ParameterRecord> read = link.ReadParameters();
+    EXPECT_EQ(read, sim::plausibleParameterRecord());
     EXPECT_EQ(reporter.maxProgress, 100);
 
-    link.parameters()[17] = 10;
-    link.parameters()[527] = 0x5A;
-    const ParameterRecord written = link.parameters();
+    ASSERT_TRUE(read);
+    ParameterRecord written = *read;
+    written[17] = 10;
+    written[527] = 0x5A;
     sim->clearTranscript();
-    ASSERT_TRUE(link.WriteParameters());
+    ASSERT_TRUE(link.WriteParameters(written));
     EXPECT_EQ(sim->frameLog(), (Frames{"F 0", "D 0", "L 0"}));
     EXPECT_EQ(reporter.statuses.back(), kWaitingStatus);
     EXPECT_EQ(reporter.lastProgress, 0);
 
-    link.parameters().fill(0);
-    ASSERT_TRUE(link.ReadParameters());
-    EXPECT_EQ(link.parameters(), written);
+    EXPECT_EQ(link.ReadParameters(), written);
     EXPECT_EQ(test::readBytes(file), Bytes(written.begin(), written.end()));
 }
 
 TEST_F(LinkTest, ParameterWriteWithAWrongChecksumSendsNoCommit) {
     auto& sim = start();
     ASSERT_EQ(connect(), 1);
-    link.parameters() = sim::plausibleParameterRecord();
-    link.parameters()[40] = 'X';
+    ParameterRecord record = sim::plausibleParameterRecord();
+    record[40] = 'X';
     sim->clearTranscript();
     sim->setFaults({.flipRate = 1, .limit = 1});
-    EXPECT_FALSE(link.WriteParameters());
+    EXPECT_FALSE(link.WriteParameters(record));
     EXPECT_EQ(sim->frameLog(), (Frames{"F 0", "D 0"}));
     EXPECT_TRUE(reporter.errors.empty());
     sim.stop();
@@ -360,7 +359,7 @@ TEST_F(LinkTest, ExitDuringATransferSendsKAndEndsWithoutTheErrorMessage) {
     int passes = 0;
     onEvents = [&] {
         if (++passes == 1500) {
-            link.Exit();
+            link.exit();
         }
     };
     std::uint16_t blocksRead = 0;
@@ -437,10 +436,69 @@ TEST_F(LinkTest, EraseFreesEveryStorageBlockAndTakesTwoBytesForEach) {
     EXPECT_EQ(port.readByte(), std::nullopt);
     EXPECT_FALSE(link.aborted());
     EXPECT_GE(reporter.maxProgress, 99);
-    ASSERT_TRUE(link.ReadAllocationTable());
-    EXPECT_EQ(link.allocation().fileCount, 0u);
+    const std::optional<FileAllocation> table = link.ReadAllocationTable();
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->fileCount, 0u);
     sim.stop();
     EXPECT_EQ(sim->block(128), Bytes(kBlockSize, kFreeBlock));
+}
+
+// The repeat every caller of a transfer shares: until the operation succeeds, the connection
+// is aborted or the attempts run out, with the failed attempts counted before each repeat.
+TEST_F(LinkTest, SessionRepeatsUntilDoneAbortedOrOutOfAttempts) {
+    struct Case {
+        const char* what;
+        int failuresBeforeSuccess;
+        unsigned attempts;
+        int abortAtCall;  // 0: never
+        int calls;
+        int repeats;
+        bool done;
+    };
+    for (const Case& c : {Case{"done at once", 0, 0, 0, 1, 0, true},
+                          Case{"done after failures", 3, 0, 0, 4, 3, true},
+                          Case{"out of attempts", 5, 3, 0, 3, 2, false},
+                          Case{"aborted while failing", 100, 0, 4, 4, 3, false}}) {
+        SCOPED_TRACE(c.what);
+        Session session{port, clockTicks(), {}, reporter};
+        int calls = 0;
+        int repeats = 0;
+        const std::optional<int> result = session.untilDone(
+            [&]() -> std::optional<int> {
+                if (++calls == c.abortAtCall) {
+                    session.link().raiseAbort();
+                }
+                return calls > c.failuresBeforeSuccess ? std::optional(calls) : std::nullopt;
+            },
+            {.attempts = c.attempts, .onFailedAttempt = [&] { ++repeats; }});
+        EXPECT_EQ(result.has_value(), c.done);
+        EXPECT_EQ(calls, c.calls);
+        EXPECT_EQ(repeats, c.repeats);
+        // Once aborted, nothing more is tried.
+        EXPECT_EQ(session.untilDone([&] { return ++calls > 0; }), !session.aborted());
+    }
+}
+
+// A session ends with K whether the receiver still answers or the connection was aborted in
+// the middle of a transfer; the port is closed after it and no failure is reported.
+TEST_F(LinkTest, SessionEndsWithKAlsoAfterAnAbort) {
+    for (const bool abortFirst : {false, true}) {
+        SCOPED_TRACE(abortFirst ? "aborted" : "answering");
+        receiver = std::make_unique<RunningReceiver>(
+            unpacedReceiver({.memorySize = 512}),
+            std::vector<Bytes>{test::patternFile(4 * kBlockDataSize, 3)});
+        Session session{port, clockTicks(), {}, reporter};
+        session.begin((*receiver)->devicePath());
+        ASSERT_TRUE(session.connect());
+        if (abortFirst) {
+            session.link().raiseAbort();
+        }
+        session.end();
+        EXPECT_FALSE(port.isOpen());
+        receiver->stop();
+        EXPECT_EQ((*receiver)->frameLog().back(), "K 0");
+    }
+    EXPECT_TRUE(reporter.errors.empty());
 }
 
 }  // namespace
