@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "zevconv/errors/errors.h"
-#include "zevconv/files/gps_time.h"
+#include "suite/files/gps_time.h"
 #include "zevconv/obsorb/observation_pass.h"
 #include "zevconv/postag/position_pass.h"
-#include "zevconv/progress/wait.h"
+#include "zevconv/progress_window/progress_window.h"
 
 namespace zev::conv {
 
