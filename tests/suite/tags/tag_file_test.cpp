@@ -80,7 +80,7 @@ TEST(TagFile, DamagedFilesAreRefusedWithAReason) {
         const char* what;
         std::function<void(std::vector<std::uint8_t>&)> damage;
     };
-    const std::size_t definitionCountAt = zev::conv::kFileHeaderSize;
+    const std::size_t definitionCountAt = kFileHeaderSize;
     TagFile definitionsOnly = sampleTree();
     definitionsOnly.objects.clear();
     const std::size_t firstObjectAt = EncodeTagFile(definitionsOnly, 2026).size();

@@ -63,7 +63,7 @@ TEST(TagStore, SavesWhatWasAddedAndReopensToAddMore) {
     OpenStore s;
     ASSERT_EQ(s.data->SetNumber(s.feature, 20, 7), 0);
     ASSERT_EQ(s.data->Link(s.feature, 21, s.addedRecord), 0);
-    zev::conv::TagPoint vertex;
+    TagPoint vertex;
     vertex.setAllStamps({2300, 1000});
     ASSERT_EQ(s.data->AddVertex(s.feature, 1, vertex), 0);
     ASSERT_EQ(s.data->AddObject(s.feature), 0);
@@ -188,7 +188,7 @@ TEST(TagStore, ReportsFilesItCannotUse) {
     ASSERT_EQ(store->Open(test::scratchDir() / "no-such-folder" / "X.TAG", kTagFileType,
                           TagOpen::CreateNew),
               0);
-    EXPECT_EQ(store->Save(), zev::conv::kStgEAccessDenied);
+    EXPECT_EQ(store->Save(), kStgEAccessDenied);
 }
 
 }  // namespace
