@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "format/gps.h"
-#include "suite/project/data_records.h"
-#include "suite/tags/tag_file.h"
-#include "suite/tags/tag_print.h"
 #include "suite/files/data_file.h"
 #include "suite/files/gps_point.h"
 #include "suite/files/project_file.h"
+#include "suite/project/data_records.h"
+#include "suite/tags/tag_file.h"
+#include "suite/tags/tag_print.h"
 
 namespace zev::cli {
 namespace {

@@ -6,10 +6,10 @@
 
 #include "cli/command.h"
 #include "command_run.h"
+#include "suite/files/data_file.h"
 #include "suite/project/project_writer.h"
 #include "suite/tags/tag_file.h"
 #include "test_support.h"
-#include "suite/files/data_file.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ void writeProject(const fs::path& dir) {
     ASSERT_EQ(writer->Commit(0), suite::kOk);
 
     zev::suite::TGerantFichierOut positions(dir / "NAME.POS", zev::suite::kPositionsFileType,
-                                           std::ios::out);
+                                            std::ios::out);
     zev::suite::GpsPoint point;
     point.time = {2409, 3600000};
     point.height = 640.5;

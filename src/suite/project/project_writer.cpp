@@ -3,9 +3,9 @@
 #include <cmath>
 #include <optional>
 
-#include "suite/project/data_records.h"
 #include "suite/files/data_file.h"
 #include "suite/files/project_file.h"
+#include "suite/project/data_records.h"
 
 namespace zev::suite {
 namespace {

@@ -132,8 +132,7 @@ class FileTagStore final : public TagStore, public TagDictionaryPart, public Tag
         return setValue(object, attribute, ObjectLink{linked});
     }
 
-    Result AddVertex(std::uint32_t object, std::uint8_t kind,
-                     const TagPoint& point) override {
+    Result AddVertex(std::uint32_t object, std::uint8_t kind, const TagPoint& point) override {
         TagObject* pending = pendingObject(object);
         if (!pending) {
             return isOpen() ? kTagCannotAddFeature : kTagFileNotOpened;

@@ -12,8 +12,8 @@
 #include <memory>
 #include <string_view>
 
-#include "suite/tags/tag_file.h"
 #include "suite/results/results.h"
+#include "suite/tags/tag_file.h"
 
 namespace zev::suite {
 
@@ -47,8 +47,7 @@ class TagDataPart {
                                       const SiteInformation& value) = 0;
     // Links `linked`, an object already in the data part of the reference's target definition.
     virtual Result Link(std::uint32_t object, std::uint32_t attribute, std::uint32_t linked) = 0;
-    virtual Result AddVertex(std::uint32_t object, std::uint8_t kind,
-                             const TagPoint& point) = 0;
+    virtual Result AddVertex(std::uint32_t object, std::uint8_t kind, const TagPoint& point) = 0;
     // Appends the object to the data part; it can no longer be changed.
     virtual Result AddObject(std::uint32_t object) = 0;
 };

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "zevconv/errors/errors.h"
 #include "suite/files/gps_time.h"
+#include "zevconv/errors/errors.h"
 #include "zevconv/obsorb/observation_pass.h"
 #include "zevconv/postag/position_pass.h"
 #include "zevconv/progress_window/progress_window.h"

@@ -61,8 +61,7 @@ std::string ConversionDateText(const platform::LocalDateTime& t) {
 }
 
 ObservationPass::ObservationPass(std::unique_ptr<SuiteComponents> components,
-                                 platform::FreeSpaceQuery freeSpace,
-                                 LocalClock clock)
+                                 platform::FreeSpaceQuery freeSpace, LocalClock clock)
     : m_components(std::move(components)),
       m_freeSpace(std::move(freeSpace)),
       m_clock(std::move(clock)) {}

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "format/log_format.h"
-#include "zevconv/errors/errors.h"
-#include "suite/files/gps_time.h"
 #include "platform/free_space.h"
+#include "suite/files/gps_time.h"
+#include "zevconv/errors/errors.h"
 #include "zevconv/postag/tag_collector.h"
 #include "zevconv/progress/wait.h"
 

@@ -35,8 +35,8 @@ float perAxis(double value) {
 
 PositionWriter::PositionWriter(const std::optional<std::filesystem::path>& positionFile) {
     if (positionFile) {
-        m_file = std::make_unique<suite::TGerantFichierOut>(*positionFile, suite::kPositionsFileType,
-                                                     std::ios::out | std::ios::binary);
+        m_file = std::make_unique<suite::TGerantFichierOut>(
+            *positionFile, suite::kPositionsFileType, std::ios::out | std::ios::binary);
         if (!*m_file) {
             RaiseResult(kStgEWriteFault);
         }
@@ -133,8 +133,8 @@ bool PositionWriter::TakePosition(const VLogDataMarconiZEV21& record) {
         m_tagPoint.height = m_current.height;
         m_tagPoint.precision1 = m_current.precision1;
         m_tagPoint.precision2 = m_current.precision2;
-        m_tagPoint.solutionKind =
-            isDifferential(mode) ? suite::TagPoint::kSolutionFixDifferential : suite::TagPoint::kSolutionFix;
+        m_tagPoint.solutionKind = isDifferential(mode) ? suite::TagPoint::kSolutionFixDifferential
+                                                       : suite::TagPoint::kSolutionFix;
     }
 
     const std::uint16_t recordWeek = m_current.time.week;

@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "suite/tags/tag_store.h"
-#include "zevconv/errors/errors.h"
 #include "gnss/epoch_time.h"
 #include "suite/files/gps_time.h"
 #include "suite/files/tag_point.h"
+#include "suite/tags/tag_store.h"
+#include "zevconv/errors/errors.h"
 #include "zevconv/parser/log_data.h"
 #include "zevconv/progress/wait.h"
 

@@ -7,10 +7,10 @@
 #include <limits>
 #include <vector>
 
-#include "suite/project/data_records.h"
-#include "test_support.h"
 #include "suite/files/data_file.h"
 #include "suite/files/project_file.h"
+#include "suite/project/data_records.h"
+#include "test_support.h"
 
 namespace zev::suite {
 namespace {

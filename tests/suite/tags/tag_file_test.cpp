@@ -3,10 +3,10 @@
 #include <functional>
 
 #include "format/le.h"
+#include "suite/files/data_file.h"
 #include "suite/tags/tag_file.h"
 #include "suite/tags/tag_print.h"
 #include "test_support.h"
-#include "suite/files/data_file.h"
 
 namespace zev::suite {
 namespace {

@@ -6,10 +6,10 @@
 #include <fstream>
 
 #include "sim/synth/log_synth.h"
-#include "suite/project/data_records.h"
-#include "test_support.h"
 #include "suite/files/data_file.h"
 #include "suite/files/project_file.h"
+#include "suite/project/data_records.h"
+#include "test_support.h"
 #include "zevconv/driver/stand_in_components.h"
 #include "zevconv/obsorb/observation_pass.h"
 
@@ -80,7 +80,8 @@ TEST(SynthesizedLog, ObservationAndOrbitFilesHoldTheTruth) {
             const sim::EphemerisTruth& want = summary.ephemerides[i];
             const suite::BroadcastEphemeris got =
                 suite::EphemerisRecord::fromBytes(
-                    le::Bytes(orb).subspan(suite::kHeaderAreaSize + i * suite::EphemerisRecord::kSize))
+                    le::Bytes(orb).subspan(suite::kHeaderAreaSize +
+                                           i * suite::EphemerisRecord::kSize))
                     .decode();
             SCOPED_TRACE(i);
             EXPECT_EQ(got.prn, want.prn);

@@ -10,9 +10,9 @@
 
 #include "gnss/geodesy.h"
 #include "sim/synth/log_synth.h"
+#include "suite/files/data_file.h"
 #include "suite/tags/tag_file.h"
 #include "test_support.h"
-#include "suite/files/data_file.h"
 #include "zevconv/postag/ecef_geodetic.h"
 #include "zevconv/postag/position_pass.h"
 #include "zevconv/postag/position_writer.h"
@@ -371,7 +371,8 @@ TEST_F(PositionPass, SkipsAPositionWithAnImplausibleTimeAndKeepsTheRest) {
         EXPECT_EQ(positions.points[1].time, (suite::GpsTime{kFullWeek, 3600100}));
         const suite::TagFile tags = suite::ReadTagFile(file(".TAG"));
         ASSERT_EQ(tags.objects.size(), 1u);
-        EXPECT_EQ(tags.objects[0].vertices[0].point.stamps[1], (suite::GpsTimeMs{kFullWeek, 36001000}));
+        EXPECT_EQ(tags.objects[0].vertices[0].point.stamps[1],
+                  (suite::GpsTimeMs{kFullWeek, 36001000}));
     }
 }
 
@@ -394,7 +395,8 @@ TEST_F(PositionPass, StopsWhenTheDiskIsFullLeavingAConsistentPositionFile) {
         EXPECT_FALSE(fs::exists(file(".TAG")));
         const PositionFile positions = readPositionFile(file(".POS"));
         EXPECT_EQ(positions.headerCount, positions.points.size());
-        EXPECT_EQ(positions.size, suite::kHeaderAreaSize + suite::kGpsPointSize * positions.points.size());
+        EXPECT_EQ(positions.size,
+                  suite::kHeaderAreaSize + suite::kGpsPointSize * positions.points.size());
     }
 }
 
