@@ -15,7 +15,7 @@
 #include "zevconv/errors/errors.h"
 #include "zevconv/obsorb/observation_pass.h"
 #include "zevconv/postag/position_pass.h"
-#include "zevconv/progress_window/progress_window.h"
+#include "zevconv/progress_window/conversion_progress.h"
 
 namespace zev::conv {
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string_view>
 
-#include "zevconv/progress/wait.h"
+#include "zevconv/progress_window/conversion_progress.h"
 
 namespace Ui {
 class VProgressBarZEV;
@@ -51,10 +51,5 @@ class VProgressBarZEV : public QWidget, public VWaitAbstract {
 
     std::unique_ptr<Ui::VProgressBarZEV> m_ui;
 };
-
-// The progress of a conversion: the window, showing `textLine`, when the calling thread runs
-// the process's QApplication, otherwise a progress that shows nothing. Raises
-// VXProgressBarZEVException when the window cannot be made.
-std::unique_ptr<VWaitAbstract> CreateConversionProgress(std::string_view textLine = {});
 
 }  // namespace zev::conv
