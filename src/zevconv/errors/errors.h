@@ -11,9 +11,7 @@
 namespace zev::conv {
 
 // The suite's result codes, which the converter returns as they are.
-using suite::failed;
 using suite::kEFail;
-using suite::kEndOfSequence;
 using suite::kEOutOfMemory;
 using suite::kEPointer;
 using suite::kOk;
