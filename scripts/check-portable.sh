@@ -11,11 +11,12 @@ command -v "$compiler" >/dev/null || compiler=x86_64-w64-mingw32-g++
 # The core: every source of these folders...
 core_folders=(
   src/format src/gnss src/platform
-  src/zevconv/errors src/zevconv/files src/zevconv/parser
+  src/zevconv/errors src/zevconv/files src/zevconv/parser src/zevconv/progress
   src/util/link src/util/parameters src/util/download src/rinex src/rawlog
   src/suite/tags src/zevconv/postag src/zevconv/driver
   src/util/firmware src/platform/portio
-  src/suite/components src/suite/rawlog src/suite/project src/zevconv/obsorb
+  src/suite/results src/suite/files src/suite/components src/suite/rawlog src/suite/project
+  src/zevconv/obsorb
 )
 # ...except the parts that are Qt by design (the RINEX library's exported entry and its window,
 # the parameters, firmware and download windows, the settings store) and the Linux port driver,

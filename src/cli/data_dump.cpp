@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "format/gps.h"
+#include "suite/files/data_file.h"
+#include "suite/files/gps_point.h"
+#include "suite/files/project_file.h"
 #include "suite/project/data_records.h"
 #include "suite/tags/tag_file.h"
 #include "suite/tags/tag_print.h"
-#include "zevconv/files/data_file.h"
-#include "zevconv/files/gps_point.h"
-#include "zevconv/files/project_file.h"
 
 namespace zev::cli {
 namespace {
@@ -26,9 +26,9 @@ json epochTimeJson(const suite::EpochTime& t) {
     return {{"week", t.week}, {"tow_s", t.timeOfWeek}};
 }
 
-json pointJson(const conv::GpsPoint& p) {
+json pointJson(const suite::GpsPoint& p) {
     json satellites = json::array();
-    for (int prn = conv::kFirstSatellite; prn <= conv::kLastSatellite; ++prn) {
+    for (int prn = suite::kFirstSatellite; prn <= suite::kLastSatellite; ++prn) {
         if (p.satellites >> (prn - 1) & 1u) {
             satellites.push_back(prn);
         }
@@ -56,13 +56,13 @@ json ephemerisJson(const suite::BroadcastEphemeris& b) {
 }
 
 // The records of a data file of a known type, and how many bytes behind them hold no whole one.
-json recordsJson(const conv::HeaderArea& area, le::Bytes records, json& document) {
+json recordsJson(const suite::HeaderArea& area, le::Bytes records, json& document) {
     json list = json::array();
     std::size_t at = 0;
     switch (area.file.fileType) {
-        case conv::kPositionsFileType:
-            for (; records.size() - at >= conv::kGpsPointSize; at += conv::kGpsPointSize) {
-                list.push_back(pointJson(conv::GpsPoint::read(records, at)));
+        case suite::kPositionsFileType:
+            for (; records.size() - at >= suite::kGpsPointSize; at += suite::kGpsPointSize) {
+                list.push_back(pointJson(suite::GpsPoint::read(records, at)));
             }
             break;
         case suite::kObservationsFileType: {
@@ -99,11 +99,11 @@ json recordsJson(const conv::HeaderArea& area, le::Bytes records, json& document
     return list;
 }
 
-json dataFileJson(const conv::HeaderArea& area, le::Bytes bytes) {
-    const conv::FileHeader& h = area.file;
+json dataFileJson(const suite::HeaderArea& area, le::Bytes bytes) {
+    const suite::FileHeader& h = area.file;
     json document = {
         {"kind", "data file"},
-        {"description", conv::FileTypeName(h.fileType)},
+        {"description", suite::FileTypeName(h.fileType)},
         {"file_type", h.fileType},
         {"version", fmt::format("{}.{}", h.versionMajor, h.versionMinor)},
         {"year", h.year},
@@ -114,16 +114,16 @@ json dataFileJson(const conv::HeaderArea& area, le::Bytes bytes) {
           {"semi_minor_axis_m", area.datum.semiMinorAxis}}},
         {"record_count", area.data.recordCount},
     };
-    document["records"] = recordsJson(area, bytes.subspan(conv::kHeaderAreaSize), document);
+    document["records"] = recordsJson(area, bytes.subspan(suite::kHeaderAreaSize), document);
     return document;
 }
 
 json projectJson(const fs::path& path) {
-    conv::TGerantFichierProjet project(path);
+    suite::TGerantFichierProjet project(path);
     if (!project.Load()) {
         throw DumpError("cannot read " + path.string());
     }
-    const conv::FieldData& f = project.fields();
+    const suite::FieldData& f = project.fields();
     json files = json::object();
     const std::pair<const char*, const std::string&> names[] = {
         {"OBS_FILE", f.observationFile}, {"ORB_FILE", f.orbitFile},
@@ -145,8 +145,8 @@ json projectJson(const fs::path& path) {
 }
 
 bool isTagFile(le::Bytes bytes) {
-    return bytes.size() >= conv::kFileHeaderSize &&
-           conv::FileHeader::read(bytes.first(conv::kFileHeaderSize), suite::kTagFileType);
+    return bytes.size() >= suite::kFileHeaderSize &&
+           suite::FileHeader::read(bytes.first(suite::kFileHeaderSize), suite::kTagFileType);
 }
 
 // The tag file's tree as its printer lists it, one line per item.
@@ -160,7 +160,7 @@ json tagFileJson(le::Bytes bytes) {
         start = end + 1;
     }
     return {{"kind", "tag file"},
-            {"description", conv::FileTypeName(suite::kTagFileType)},
+            {"description", suite::FileTypeName(suite::kTagFileType)},
             {"definition_count", file.definitions.size()},
             {"object_count", file.objects.size()},
             {"listing", listing}};
@@ -211,7 +211,7 @@ json dumpFile(const fs::path& path) {
     json document = {{"file", path.string()}};
     if (isTagFile(bytes)) {
         document.update(tagFileJson(bytes));
-    } else if (const auto area = conv::ReadHeaderArea(bytes, std::nullopt)) {
+    } else if (const auto area = suite::ReadHeaderArea(bytes, std::nullopt)) {
         document.update(dataFileJson(*area, bytes));
     } else if (looksLikeProjectFile(bytes)) {
         document.update(projectJson(path));

@@ -6,10 +6,10 @@
 
 #include "cli/command.h"
 #include "command_run.h"
+#include "suite/files/data_file.h"
 #include "suite/project/project_writer.h"
 #include "suite/tags/tag_file.h"
 #include "test_support.h"
-#include "zevconv/files/data_file.h"
 
 namespace {
 
@@ -38,9 +38,9 @@ void writeProject(const fs::path& dir) {
     ASSERT_EQ(writer->SetProcessingInfo(info), suite::kOk);
     ASSERT_EQ(writer->Commit(0), suite::kOk);
 
-    zev::conv::TGerantFichierOut positions(dir / "NAME.POS", zev::conv::kPositionsFileType,
-                                           std::ios::out);
-    zev::conv::GpsPoint point;
+    zev::suite::TGerantFichierOut positions(dir / "NAME.POS", zev::suite::kPositionsFileType,
+                                            std::ios::out);
+    zev::suite::GpsPoint point;
     point.time = {2409, 3600000};
     point.height = 640.5;
     point.setSatellite(9);

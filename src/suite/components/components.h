@@ -9,49 +9,15 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "format/le.h"
 #include "format/nav_words.h"
 #include "gnss/epoch_time.h"
-#include "zevconv/errors/errors.h"
+#include "suite/results/results.h"
 
 namespace zev::suite {
-
-// The result codes of the converter's error layer, and the suite's own below.
-using conv::kEFail;
-using conv::kEOutOfMemory;
-using conv::kOk;
-using conv::kStgEAccessDenied;
-using conv::kStgEFileNotFound;
-using conv::Result;
-using conv::resultCode;
-inline constexpr Result kEndOfSequence = 1;  // S_FALSE
-inline constexpr Result kInvalidArgument = resultCode(0x80070057u);
-inline constexpr Result kWriteFault = resultCode(0x8003001Du);
-// The observation sink's refusals: "Invalid data found." and "Can only add data in a forward
-// moving time way."
-inline constexpr Result kInvalidData = resultCode(0x81260073u);
-inline constexpr Result kTimeNotForward = resultCode(0x81260077u);
-
-constexpr bool failed(Result result) {
-    return result < 0;
-}
-
-// Runs a component operation, turning what it throws into a result code: nothing thrown leaves
-// a component.
-template <typename Operation>
-Result guarded(Operation operation) {
-    try {
-        return operation();
-    } catch (const std::bad_alloc&) {
-        return kEOutOfMemory;
-    } catch (...) {
-        return kEFail;
-    }
-}
 
 using gnss::EpochTime;
 

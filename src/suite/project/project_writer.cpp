@@ -3,9 +3,9 @@
 #include <cmath>
 #include <optional>
 
+#include "suite/files/data_file.h"
+#include "suite/files/project_file.h"
 #include "suite/project/data_records.h"
-#include "zevconv/files/data_file.h"
-#include "zevconv/files/project_file.h"
 
 namespace zev::suite {
 namespace {
@@ -84,7 +84,7 @@ class SuiteProjectWriter final : public ProjectWriter, ObservationSink, OrbitSin
         m_observations->close();
         m_orbits->close();
         if (!written || m_observations->fail() || m_orbits->fail()) {
-            return kWriteFault;
+            return kStgEWriteFault;
         }
         if (m_processing) {
             recordProcessing(*m_processing);
@@ -109,7 +109,7 @@ class SuiteProjectWriter final : public ProjectWriter, ObservationSink, OrbitSin
             return kTimeNotForward;
         }
         if (!m_observations->AppendCountedRecord(epochRecord(epoch))) {
-            return kWriteFault;
+            return kStgEWriteFault;
         }
         m_lastAdded = epoch.time;
         return kOk;
@@ -124,11 +124,11 @@ class SuiteProjectWriter final : public ProjectWriter, ObservationSink, OrbitSin
 
     Result AddEphemeris(const EphemerisRecord& record) override {
         return guarded(
-            [&] { return m_orbits->AppendCountedRecord(record.bytes()) ? kOk : kWriteFault; });
+            [&] { return m_orbits->AppendCountedRecord(record.bytes()) ? kOk : kStgEWriteFault; });
     }
 
     void recordProcessing(const ProcessingInfo& info) {
-        const std::string_view section = conv::kProjectSection;
+        const std::string_view section = kProjectSection;
         m_project->SetKeyLine(kSoftwareKey, info.text(ProcessingInfo::kSoftware), section);
         m_project->SetKeyLine(kReceiverKey, info.text(ProcessingInfo::kReceiver), section);
         m_project->AddLine(info.text(ProcessingInfo::kConversionDate), section);
@@ -138,9 +138,9 @@ class SuiteProjectWriter final : public ProjectWriter, ObservationSink, OrbitSin
     }
 
     ProjectPaths m_paths;
-    std::optional<conv::TGerantFichierProjet> m_project;  // set once open
-    std::optional<conv::TGerantFichierOut> m_observations;
-    std::optional<conv::TGerantFichierOut> m_orbits;
+    std::optional<TGerantFichierProjet> m_project;  // set once open
+    std::optional<TGerantFichierOut> m_observations;
+    std::optional<TGerantFichierOut> m_orbits;
     ObservationHeader m_header;
     std::optional<EpochTime> m_lastAdded;
     std::optional<ProcessingInfo> m_processing;

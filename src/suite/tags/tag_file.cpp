@@ -6,15 +6,10 @@
 
 #include <fmt/format.h>
 
-#include "zevconv/files/data_file.h"
+#include "suite/files/data_file.h"
 
 namespace zev::suite {
 namespace {
-
-using zev::conv::FileHeader;
-using zev::conv::kFileHeaderSize;
-using zev::conv::kTagPointSize;
-using zev::conv::TagPoint;
 
 // Smallest encoded size of each counted item: a list whose count could not fit in the bytes
 // left is refused before anything is allocated for it.

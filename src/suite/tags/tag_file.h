@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "format/le.h"
-#include "zevconv/files/tag_point.h"
+#include "suite/files/tag_point.h"
 
 namespace zev::suite {
 
@@ -77,7 +77,7 @@ struct ObjectAttribute {
 
 struct VertexRecord {
     std::uint8_t kind = 0;  // 0 a point's position; in a line 1 start, 2 end, 3 segment start
-    zev::conv::TagPoint point;
+    TagPoint point;
 
     friend bool operator==(const VertexRecord&, const VertexRecord&) = default;
 };

@@ -44,7 +44,7 @@ std::string valueText(const AttributeValue& value) {
         value);
 }
 
-std::string stampText(const zev::conv::GpsTimeMs& stamp) {
+std::string stampText(const GpsTimeMs& stamp) {
     return fmt::format("{} {:.3f}", stamp.week, stamp.timeOfWeek / 1000.0);
 }
 
@@ -83,7 +83,7 @@ std::string FormatTagFile(const TagFile& file) {
             fmt::format_to(line, "    {} = {}\n", attribute.number, valueText(attribute.value));
         }
         for (const VertexRecord& vertex : object.vertices) {
-            const zev::conv::TagPoint& p = vertex.point;
+            const TagPoint& p = vertex.point;
             fmt::format_to(line,
                            "    vertex kind {}: {} to {}, lat {:.8f} lon {:.8f} h {:.3f} m, "
                            "{} satellites\n",

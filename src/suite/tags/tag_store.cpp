@@ -29,7 +29,7 @@ class FileTagStore final : public TagStore, public TagDictionaryPart, public Tag
   public:
     Result Open(const std::filesystem::path& path, std::uint32_t mode, TagOpen how) override {
         if (mode != kTagFileType || path.empty()) {
-            return kTagInvalidArgument;
+            return kInvalidArgument;
         }
         TagFile tree;
         if (how == TagOpen::OpenExisting) {
@@ -47,17 +47,17 @@ class FileTagStore final : public TagStore, public TagDictionaryPart, public Tag
         m_tree = std::move(tree);
         m_pending.clear();
         m_nextObject = nextIdentifier(m_tree.objects);
-        return zev::conv::kOk;
+        return kOk;
     }
 
     Result DictionaryPart(TagDictionaryPart*& part) override {
         part = isOpen() ? this : nullptr;
-        return isOpen() ? zev::conv::kOk : kTagFileNotOpened;
+        return isOpen() ? kOk : kTagFileNotOpened;
     }
 
     Result DataPart(TagDataPart*& part) override {
         part = isOpen() ? this : nullptr;
-        return isOpen() ? zev::conv::kOk : kTagFileNotOpened;
+        return isOpen() ? kOk : kTagFileNotOpened;
     }
 
     Result Save() override {
@@ -72,19 +72,19 @@ class FileTagStore final : public TagStore, public TagDictionaryPart, public Tag
         }
         std::ofstream out(*m_path, std::ios::binary | std::ios::trunc);
         if (!out) {
-            return zev::conv::kStgEAccessDenied;
+            return kStgEAccessDenied;
         }
         out.write(reinterpret_cast<const char*>(bytes.data()),
                   static_cast<std::streamsize>(bytes.size()));
         out.close();
-        return out ? zev::conv::kOk : zev::conv::kStgEMediumFull;
+        return out ? kOk : kStgEMediumFull;
     }
 
     Result Close() override {
         m_path.reset();
         m_tree = {};
         m_pending.clear();
-        return zev::conv::kOk;
+        return kOk;
     }
 
     Result DefineObject(const ObjectDefinition& definition, std::uint32_t& identifier) override {
@@ -92,13 +92,13 @@ class FileTagStore final : public TagStore, public TagDictionaryPart, public Tag
             return kTagFileNotOpened;
         }
         if (!isConsistent(definition)) {
-            return kTagInvalidArgument;
+            return kInvalidArgument;
         }
         ObjectDefinition added = definition;
         added.identifier = nextIdentifier(m_tree.definitions);
         identifier = added.identifier;
         m_tree.definitions.push_back(std::move(added));
-        return zev::conv::kOk;
+        return kOk;
     }
 
     Result CreateObject(std::uint32_t definition, std::uint32_t& object) override {
@@ -112,7 +112,7 @@ class FileTagStore final : public TagStore, public TagDictionaryPart, public Tag
         TagObject& made = m_pending[object];
         made.identifier = object;
         made.definition = definition;
-        return zev::conv::kOk;
+        return kOk;
     }
 
     Result SetNumber(std::uint32_t object, std::uint32_t attribute, double value) override {
@@ -132,14 +132,13 @@ class FileTagStore final : public TagStore, public TagDictionaryPart, public Tag
         return setValue(object, attribute, ObjectLink{linked});
     }
 
-    Result AddVertex(std::uint32_t object, std::uint8_t kind,
-                     const zev::conv::TagPoint& point) override {
+    Result AddVertex(std::uint32_t object, std::uint8_t kind, const TagPoint& point) override {
         TagObject* pending = pendingObject(object);
         if (!pending) {
             return isOpen() ? kTagCannotAddFeature : kTagFileNotOpened;
         }
         pending->vertices.push_back({kind, point});
-        return zev::conv::kOk;
+        return kOk;
     }
 
     Result AddObject(std::uint32_t object) override {
@@ -149,7 +148,7 @@ class FileTagStore final : public TagStore, public TagDictionaryPart, public Tag
         }
         m_tree.objects.push_back(std::move(found->second));
         m_pending.erase(found);
-        return zev::conv::kOk;
+        return kOk;
     }
 
   private:
@@ -199,10 +198,10 @@ class FileTagStore final : public TagStore, public TagDictionaryPart, public Tag
         const AttributeDefinition* defined =
             m_tree.definition(pending->definition)->attribute(attribute);
         if (!defined || !fits(*defined, value)) {
-            return kTagInvalidArgument;
+            return kInvalidArgument;
         }
         pending->attributes.push_back({attribute, std::move(value)});
-        return zev::conv::kOk;
+        return kOk;
     }
 
     std::optional<std::filesystem::path> m_path;

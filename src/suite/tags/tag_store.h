@@ -12,24 +12,10 @@
 #include <memory>
 #include <string_view>
 
+#include "suite/results/results.h"
 #include "suite/tags/tag_file.h"
-#include "zevconv/errors/errors.h"
 
 namespace zev::suite {
-
-using zev::conv::Result;
-
-// The store's own codes; the converter's message table has their texts.
-// "File not opened"
-inline constexpr Result kTagFileNotOpened = conv::resultCode(0x8004025Bu);
-// "No such file"
-inline constexpr Result kTagNoSuchFile = conv::resultCode(0x8004025Du);
-// "No tag file (*.TAG)."
-inline constexpr Result kTagNotATagFile = conv::resultCode(0x800402C4u);
-// "Can't add a feature to a tag file."
-inline constexpr Result kTagCannotAddFeature = conv::resultCode(0x8004032Eu);
-// E_INVALIDARG
-inline constexpr Result kTagInvalidArgument = conv::resultCode(0x80070057u);
 
 enum class TagOpen {
     CreateNew,     // start an empty file, replacing an older one when saved
@@ -61,8 +47,7 @@ class TagDataPart {
                                       const SiteInformation& value) = 0;
     // Links `linked`, an object already in the data part of the reference's target definition.
     virtual Result Link(std::uint32_t object, std::uint32_t attribute, std::uint32_t linked) = 0;
-    virtual Result AddVertex(std::uint32_t object, std::uint8_t kind,
-                             const zev::conv::TagPoint& point) = 0;
+    virtual Result AddVertex(std::uint32_t object, std::uint8_t kind, const TagPoint& point) = 0;
     // Appends the object to the data part; it can no longer be changed.
     virtual Result AddObject(std::uint32_t object) = 0;
 };

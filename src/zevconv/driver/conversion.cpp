@@ -5,8 +5,9 @@
 #include <algorithm>
 
 #include "format/le.h"
+#include "suite/files/project_file.h"
+#include "zevconv/driver/stand_in_components.h"
 #include "zevconv/files/older_outputs.h"
-#include "zevconv/files/project_file.h"
 
 namespace zev::conv {
 
@@ -70,15 +71,15 @@ Result writeProjectFile(const fs::path& outputPath, const LogHeader& header,
     if (!raw) {
         RemoveOlderOutput(projectPath);  // what stays makes Save fail
     }
-    TGerantFichierProjet project(projectPath);
+    suite::TGerantFichierProjet project(projectPath);
     project.Load();
     if (!raw) {
-        project.SetKeyLine("SOFTWARE=", SoftwareText(), kProjectSection);
+        project.SetKeyLine("SOFTWARE=", SoftwareText(), suite::kProjectSection);
         project.SetKeyLine("RECEIVER=",
                            ReceiverText(settings.receiverName, settings.fileIdentification,
                                         settings.firstVersion, settings.secondVersion),
-                           kProjectSection, "NOVATEL_VERSION=");
-        project.AddLine(ConversionDateText(environment.clock()), kProjectSection);
+                           suite::kProjectSection, "NOVATEL_VERSION=");
+        project.AddLine(ConversionDateText(environment.clock()), suite::kProjectSection);
     }
     if ((flags & identification::kContentPositions) != 0) {
         project.SetPositionFile(OutputFile(outputPath, ".POS").string());
@@ -181,7 +182,7 @@ ObservationSettings ObservationSettingsFrom(const LogHeader& header) {
 Result RunObservationPass(const ObservationSettings& settings, const char* logPath,
                           const char* outputPath, VWaitAbstract& progress, int startPercent,
                           int endPercent, std::vector<EpochTime>& epochs) {
-    ObservationPass pass;
+    ObservationPass pass(StandInComponents());
     pass.settings = settings;
     const Result result =
         pass.ConvertObservationsAndOrbits(logPath, outputPath, &progress, startPercent, endPercent);
@@ -218,7 +219,7 @@ std::string DescribeConversionResult(Result result) {
     if (result > 0) {
         return fmt::format("converted ({})", result);
     }
-    std::string text = DescribeResult(result);
+    std::string text = suite::DescribeResult(result);
     text.erase(text.find_last_not_of("\r\n") + 1);
     return fmt::format("failed ({:#010x}: {})", static_cast<std::uint32_t>(result), text);
 }

@@ -11,11 +11,11 @@
 #include <string_view>
 #include <vector>
 
+#include "suite/files/gps_time.h"
 #include "zevconv/errors/errors.h"
-#include "zevconv/files/gps_time.h"
 #include "zevconv/obsorb/observation_pass.h"
 #include "zevconv/postag/position_pass.h"
-#include "zevconv/progress/wait.h"
+#include "zevconv/progress_window/conversion_progress.h"
 
 namespace zev::conv {
 

@@ -1,32 +1,27 @@
 // Error objects of the converter library. Everything that cannot go on raises one; each
-// conversion pass catches them and turns them into a result code.
-//
-// Result codes are signed 32-bit values in the COM layout: bit 31 set means failure, bits 16
-// to 27 the facility, bits 0 to 15 the code. Zero and small positive values are successes.
+// conversion pass catches them and turns them into a result code (suite/results/results.h).
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <stdexcept>
 #include <string>
 
+#include "suite/results/results.h"
+
 namespace zev::conv {
 
-using Result = std::int32_t;
-
-constexpr Result resultCode(std::uint32_t bits) {
-    return static_cast<Result>(bits);
-}
-
-inline constexpr Result kOk = 0;
-inline constexpr Result kEPointer = resultCode(0x80004003u);
-inline constexpr Result kEFail = resultCode(0x80004005u);
-inline constexpr Result kEOutOfMemory = resultCode(0x8007000Eu);
-inline constexpr Result kStgEFileNotFound = resultCode(0x80030002u);
-inline constexpr Result kStgEAccessDenied = resultCode(0x80030005u);
-inline constexpr Result kStgEDiskIsWriteProtected = resultCode(0x80030013u);
-inline constexpr Result kStgEWriteFault = resultCode(0x8003001Du);
-inline constexpr Result kStgEMediumFull = resultCode(0x80030070u);
+// The suite's result codes, which the converter returns as they are.
+using suite::kEFail;
+using suite::kEOutOfMemory;
+using suite::kEPointer;
+using suite::kOk;
+using suite::kStgEAccessDenied;
+using suite::kStgEDiskIsWriteProtected;
+using suite::kStgEFileNotFound;
+using suite::kStgEMediumFull;
+using suite::kStgEWriteFault;
+using suite::Result;
+using suite::resultCode;
 
 // Base of every error object of the library; carries its message text.
 class VXBase : public std::runtime_error {
@@ -34,16 +29,11 @@ class VXBase : public std::runtime_error {
     explicit VXBase(const std::string& message) : std::runtime_error(message) {}
 };
 
-// Kinds of a failed assertion; the names appear in the assertion message.
+// The kinds of a failed assertion that the library raises; AssertionMessage names every kind
+// from 0 to 7.
 enum class AssertKind : std::uint16_t {
     General = 0,
-    Unknown = 1,
     NullPointer = 2,
-    BadCast = 3,
-    QueryInterfaceFailed = 4,
-    NullPointerAfterCast = 5,
-    NullPointerOrQueryInterfaceFailed = 6,
-    InvalidPointer = 7,
 };
 
 // Set in the kind given to AssertPointer: build the message only, raise nothing.
@@ -129,22 +119,5 @@ void AssertNotNull(const T* pointer, const char* file = __builtin_FILE(),
 // A VXCOMError gives its code, memory exhaustion E_OUTOFMEMORY; anything else E_FAIL, and then
 // the floating-point environment is reset (a processor fault may have left it changed).
 Result ResultFromCurrentError();
-
-// Something that may know better texts for result codes (the tag store, for one).
-class ErrorInformation {
-  public:
-    virtual ~ErrorInformation() = default;
-    virtual std::optional<std::string> Describe(Result result) const = 0;
-};
-
-// The text of a message number from the library's message table (English texts, each ending
-// with a line break); a number found nowhere gives "(#R%ld) Internal Software Error." below
-// 65536 and "(MC%ld%c%ld) Internal Software Error." above.
-std::string LoadMessage(std::uint32_t number);
-
-// The text of a result code: from `information` when it knows one (at most 4096 characters),
-// else from the message table, else a short description of the standard codes, else the text
-// of E_FAIL.
-std::string DescribeResult(Result result, const ErrorInformation* information = nullptr);
 
 }  // namespace zev::conv

@@ -45,30 +45,6 @@ bool duplicateOf(const suite::EpochTime& epoch, const std::optional<suite::Epoch
 
 }  // namespace
 
-std::optional<std::uintmax_t> FreeSpaceOf(const fs::path& folder) {
-    std::error_code error;
-    const fs::space_info space = fs::space(folder, error);
-    if (error) {
-        return std::nullopt;
-    }
-    return space.available;
-}
-
-bool FreeSpaceWatch::HasRoom() {
-    if (m_stepsLeftUnasked > 0) {
-        --m_stepsLeftUnasked;
-        return true;
-    }
-    const std::optional<std::uintmax_t> available = m_query(m_folder);
-    if (!available || *available == 0) {
-        return false;
-    }
-    // This step and the unasked ones after it stay within what is free beyond the reserve.
-    const std::uintmax_t spare = *available > kReserve ? *available - kReserve : 0;
-    m_stepsLeftUnasked = spare / kStepBytes > 0 ? spare / kStepBytes - 1 : 0;
-    return true;
-}
-
 std::string SoftwareText() {
     return fmt::format("ZEVCONV {}", "1.00");
 }
@@ -84,11 +60,8 @@ std::string ConversionDateText(const platform::LocalDateTime& t) {
                        t.day, t.hour, t.minute, t.second);
 }
 
-ObservationPass::ObservationPass()
-    : ObservationPass(StandInComponents(), FreeSpaceOf, platform::localNow) {}
-
 ObservationPass::ObservationPass(std::unique_ptr<SuiteComponents> components,
-                                 FreeSpaceQuery freeSpace, LocalClock clock)
+                                 platform::FreeSpaceQuery freeSpace, LocalClock clock)
     : m_components(std::move(components)),
       m_freeSpace(std::move(freeSpace)),
       m_clock(std::move(clock)) {}
@@ -122,7 +95,7 @@ Result ObservationPass::run(const fs::path& log, const fs::path& output, VWaitAb
         }
     }
     const fs::path watchedDisk = fs::absolute(output).parent_path();
-    FreeSpaceWatch disk(m_freeSpace, watchedDisk);
+    platform::FreeSpaceWatch disk(m_freeSpace, watchedDisk);
 
     std::unique_ptr<suite::RawLogReader> reader;
     check(m_components->CreateRawLogReader(reader));

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/free_space.h"
 #include "platform/local_time.h"
 #include "suite/components/components.h"
 #include "zevconv/errors/errors.h"
@@ -25,40 +26,6 @@ class SuiteComponents {
     virtual ~SuiteComponents() = default;
     virtual suite::Result CreateRawLogReader(std::unique_ptr<suite::RawLogReader>& reader) = 0;
     virtual suite::Result CreateProjectWriter(std::unique_ptr<suite::ProjectWriter>& writer) = 0;
-};
-
-// This system's stand-ins for the suite's components.
-std::unique_ptr<SuiteComponents> StandInComponents();
-
-// The bytes free on the disk that holds `folder`; none when they cannot be read.
-using FreeSpaceQuery = std::function<std::optional<std::uintmax_t>(const std::filesystem::path&)>;
-std::optional<std::uintmax_t> FreeSpaceOf(const std::filesystem::path& folder);
-
-// Answers "is there room" before each output step of a pass, asking `query` only when the steps
-// since its last answer could have used up what it reported: each step is taken to need at most
-// kStepBytes and a reserve stays beyond them (block rounding, the file system's own blocks). A
-// disk with less than the reserve free is asked before every step, so a pass filling its disk
-// stops at the same step as when asking each time.
-class FreeSpaceWatch {
-  public:
-    static constexpr std::uintmax_t kStepBytes = 64 * 1024;  // far above any one record
-    static constexpr std::uintmax_t kReserve = 64 * 1024 * 1024;
-
-    FreeSpaceWatch(FreeSpaceQuery query, std::filesystem::path folder)
-        : m_query(std::move(query)), m_folder(std::move(folder)) {}
-
-    // Called once per step, before it writes.
-    bool HasRoom();
-    // Asks whatever the earlier answers, before a write of any size.
-    bool HasRoomNow() {
-        m_stepsLeftUnasked = 0;
-        return HasRoom();
-    }
-
-  private:
-    FreeSpaceQuery m_query;
-    std::filesystem::path m_folder;
-    std::uintmax_t m_stepsLeftUnasked = 0;
 };
 
 using LocalClock = std::function<platform::LocalDateTime()>;
@@ -87,10 +54,10 @@ inline constexpr double kDuplicateWindow = 0.0005;
 
 class ObservationPass {
   public:
-    // The real disk, clock and stand-in components unless others are given.
-    ObservationPass();
-    ObservationPass(std::unique_ptr<SuiteComponents> components, FreeSpaceQuery freeSpace,
-                    LocalClock clock);
+    // The real disk and clock unless others are given.
+    explicit ObservationPass(std::unique_ptr<SuiteComponents> components,
+                             platform::FreeSpaceQuery freeSpace = platform::FreeSpaceOf,
+                             LocalClock clock = platform::localNow);
 
     ObservationSettings settings;
 
@@ -110,7 +77,7 @@ class ObservationPass {
                VWaitAbstract& progress, int startPercent, int endPercent);
 
     std::unique_ptr<SuiteComponents> m_components;
-    FreeSpaceQuery m_freeSpace;
+    platform::FreeSpaceQuery m_freeSpace;
     LocalClock m_clock;
     std::vector<suite::EpochTime> m_epochs;
 };

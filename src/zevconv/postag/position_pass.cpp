@@ -86,7 +86,7 @@ Result convert(const fs::path& logPath, const fs::path& outputPath, VWaitAbstrac
         tags.SetEpochList(epochs);
     }
 
-    FreeSpaceWatch disk(environment.freeSpace, watchedFolder(OutputStem(outputPath)));
+    platform::FreeSpaceWatch disk(environment.freeSpace, watchedFolder(OutputStem(outputPath)));
 
     std::ifstream log(logPath, std::ios::binary);
     if (!log) {

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "format/log_format.h"
+#include "platform/free_space.h"
+#include "suite/files/gps_time.h"
 #include "zevconv/errors/errors.h"
-#include "zevconv/files/gps_time.h"
-#include "zevconv/obsorb/observation_pass.h"
 #include "zevconv/postag/tag_collector.h"
 #include "zevconv/progress/wait.h"
 
@@ -44,7 +44,7 @@ std::filesystem::path OutputFile(const std::filesystem::path& outputPath, const 
 
 // What the pass reaches outside itself; tests give their own.
 struct PositionPassEnvironment {
-    FreeSpaceQuery freeSpace = FreeSpaceOf;
+    platform::FreeSpaceQuery freeSpace = platform::FreeSpaceOf;
     TagCollector::StoreFactory createStore = zev::suite::CreateTagStore;
 };
 

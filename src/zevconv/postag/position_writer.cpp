@@ -35,8 +35,8 @@ float perAxis(double value) {
 
 PositionWriter::PositionWriter(const std::optional<std::filesystem::path>& positionFile) {
     if (positionFile) {
-        m_file = std::make_unique<TGerantFichierOut>(*positionFile, kPositionsFileType,
-                                                     std::ios::out | std::ios::binary);
+        m_file = std::make_unique<suite::TGerantFichierOut>(
+            *positionFile, suite::kPositionsFileType, std::ios::out | std::ios::binary);
         if (!*m_file) {
             RaiseResult(kStgEWriteFault);
         }
@@ -81,8 +81,8 @@ bool PositionWriter::TakePosition(const VLogDataMarconiZEV21& record) {
     if (!writePending()) {
         RaiseResult(kStgEWriteFault);
     }
-    m_tagPoint = TagPoint{};
-    m_current = GpsPoint{};
+    m_tagPoint = suite::TagPoint{};
+    m_current = suite::GpsPoint{};
     const double timeOfWeek = le::f64(image, position::kTimeOfWeek);
     if (!rawlog::plausibleTimeOfWeek(timeOfWeek)) {
         m_pending = false;  // the satellites that follow have no point to complete
@@ -99,7 +99,7 @@ bool PositionWriter::TakePosition(const VLogDataMarconiZEV21& record) {
         m_current.height = geodetic.height;
     } catch (...) {
         std::feclearexcept(FE_ALL_EXCEPT);
-        m_current.flags |= GpsPoint::kNotValidFix;
+        m_current.flags |= suite::GpsPoint::kNotValidFix;
     }
 
     const float precision1 = perAxis(le::f32(image, position::kHorizontalPrecision));
@@ -109,11 +109,11 @@ bool PositionWriter::TakePosition(const VLogDataMarconiZEV21& record) {
     // The receiver's seconds are a binary double a hair below many decimal times (12.34 s is
     // 12.3399...); the thousandth of a centisecond keeps those on their centisecond.
     const auto centiseconds = static_cast<std::int64_t>(std::floor(100.0 * timeOfWeek + 0.001));
-    m_current.time = GpsTime::normalised(week, centiseconds);
+    m_current.time = suite::GpsTime::normalised(week, centiseconds);
 
     const std::uint8_t mode = le::u8(image, position::kSolutionMode) & position::kSolutionModeMask;
     if (!isValidFix(mode)) {
-        m_current.flags |= GpsPoint::kNotValidFix;
+        m_current.flags |= suite::GpsPoint::kNotValidFix;
     }
 
     const float precision2 = perAxis(le::u16(image, position::kHorizontalPrecisionTenths) * 0.1);
@@ -123,18 +123,18 @@ bool PositionWriter::TakePosition(const VLogDataMarconiZEV21& record) {
     m_current.reserved = 0;
 
     const double recordTime = m_current.time.timeOfWeek / 100.0;
-    if ((m_current.flags & GpsPoint::kNotValidFix) == 0) {
+    if ((m_current.flags & suite::GpsPoint::kNotValidFix) == 0) {
         // Milliseconds straight from the centiseconds: the same as the seconds times 1000, without
         // the chance of a product a hair below a whole millisecond.
-        m_tagPoint.setAllStamps(GpsTimeMs::normalised(
+        m_tagPoint.setAllStamps(suite::GpsTimeMs::normalised(
             m_current.time.week, std::int64_t{m_current.time.timeOfWeek} * 10));
         m_tagPoint.latitude = m_current.latitude;
         m_tagPoint.longitude = m_current.longitude;
         m_tagPoint.height = m_current.height;
         m_tagPoint.precision1 = m_current.precision1;
         m_tagPoint.precision2 = m_current.precision2;
-        m_tagPoint.solutionKind =
-            isDifferential(mode) ? TagPoint::kSolutionFixDifferential : TagPoint::kSolutionFix;
+        m_tagPoint.solutionKind = isDifferential(mode) ? suite::TagPoint::kSolutionFixDifferential
+                                                       : suite::TagPoint::kSolutionFix;
     }
 
     const std::uint16_t recordWeek = m_current.time.week;

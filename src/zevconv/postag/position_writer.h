@@ -12,9 +12,9 @@
 #include <memory>
 #include <optional>
 
-#include "zevconv/files/data_file.h"
-#include "zevconv/files/gps_point.h"
-#include "zevconv/files/tag_point.h"
+#include "suite/files/data_file.h"
+#include "suite/files/gps_point.h"
+#include "suite/files/tag_point.h"
 #include "zevconv/parser/log_data.h"
 
 namespace zev::conv {
@@ -43,7 +43,7 @@ class PositionWriter {
     void TakeSatellites(const VLogDataMarconiZEV33& record);
 
     // The latest valid position as a vertex; empty after a position that is not a valid fix.
-    const TagPoint& tagPoint() const { return m_tagPoint; }
+    const suite::TagPoint& tagPoint() const { return m_tagPoint; }
 
     // Writes the pending point and closes the file; raises a VXCOMError with STG_E_WRITEFAULT
     // when the file cannot be written. Later calls do nothing.
@@ -53,12 +53,12 @@ class PositionWriter {
     // Appends the pending point, when there is one and a file; false when the write fails.
     bool writePending();
 
-    std::unique_ptr<TGerantFichierOut> m_file;
-    GpsPoint m_current;
+    std::unique_ptr<suite::TGerantFichierOut> m_file;
+    suite::GpsPoint m_current;
     bool m_pending = false;
     std::uint16_t m_lastWeek = 0;
     double m_lastTimeOfWeek = 0;  // [s]
-    TagPoint m_tagPoint;
+    suite::TagPoint m_tagPoint;
 };
 
 }  // namespace zev::conv

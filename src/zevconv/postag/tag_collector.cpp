@@ -121,13 +121,13 @@ bool equalIgnoringCase(std::string_view a, std::string_view b) {
     });
 }
 
-GpsTimeMs stampOf(EpochTime time) {
-    return GpsTimeMs::normalised(
+suite::GpsTimeMs stampOf(EpochTime time) {
+    return suite::GpsTimeMs::normalised(
         time.week,
         static_cast<std::int64_t>(std::floor((time.timeOfWeek + kMillisecondRounding) * 1000)));
 }
 
-EpochTime timeOf(const TagPoint& point) {
+EpochTime timeOf(const suite::TagPoint& point) {
     return {point.stamps[0].week, point.stamps[0].timeOfWeek / 1000.0};
 }
 
@@ -140,7 +140,7 @@ void stampFirstVertex(Feature& feature, EpochTime time) {
 // Of two fixes at the same time, keep the one from more satellites.
 void trimVertices(Feature& feature) {
     auto& v = feature.vertices;
-    const auto satellites = [](const TagPoint& p) {
+    const auto satellites = [](const suite::TagPoint& p) {
         return std::popcount(p.satellites & kSatelliteMask);
     };
     if (v.size() >= 2 && v[0].stamps[0] == v[1].stamps[0] && satellites(v[1]) > satellites(v[0])) {
@@ -223,7 +223,7 @@ void check(Result result) {
     }
 }
 
-TagPoint withNewIdentifier(TagPoint point) {
+suite::TagPoint withNewIdentifier(suite::TagPoint point) {
     thread_local std::mt19937_64 random{std::random_device{}()};
     for (std::size_t i = 0; i < point.identifier.size(); i += 8) {
         le::putU64(point.identifier, i, random());
@@ -326,7 +326,7 @@ void TagCollector::AddFeatureAttribute(const VLogDataMarconiZEV16& block) {
                                      le::text(image, attribute::kValue, attribute::kValueWidth)});
 }
 
-void TagCollector::AddVertex(const TagPoint& point) {
+void TagCollector::AddVertex(const suite::TagPoint& point) {
     if (!m_current || point.empty()) {
         return;
     }
@@ -334,7 +334,7 @@ void TagCollector::AddVertex(const TagPoint& point) {
     if (!time) {
         return;
     }
-    TagPoint vertex = point;
+    suite::TagPoint vertex = point;
     vertex.setAllStamps(stampOf(*time));
     m_current->vertices.push_back(vertex);
 }
@@ -349,9 +349,9 @@ void TagCollector::SetStartTime(std::uint16_t week, double timeOfWeek) {
 }
 
 void TagCollector::AddEpoch(EpochTime time) {
-    TagPoint point;
+    suite::TagPoint point;
     point.setAllStamps(stampOf(time));
-    point.solutionKind = TagPoint::kSolutionNotYetKnown;
+    point.solutionKind = suite::TagPoint::kSolutionNotYetKnown;
     AddVertex(point);
     SetStartTime(time.week, time.timeOfWeek);
 }
@@ -362,7 +362,7 @@ void TagCollector::EndOfLog() {
         return;
     }
     Feature end = endOf(*open);
-    std::optional<TagPoint> lastVertex;
+    std::optional<suite::TagPoint> lastVertex;
     if (!open->vertices.empty()) {
         lastVertex = open->vertices.back();
         if (m_epochs && !m_epochs->empty()) {
@@ -663,10 +663,10 @@ std::uint32_t TagCollector::createObject(TagDataPart& data, const Feature& featu
 
 void TagCollector::writePoint(TagDataPart& data, const Feature& feature) const {
     const std::uint32_t object = createObject(data, feature);
-    TagPoint vertex = withNewIdentifier(feature.vertices.front());
+    suite::TagPoint vertex = withNewIdentifier(feature.vertices.front());
     if (feature.code != event::Vertex) {
         // Stamps 1 and 3 hold the occupation's start, 2 and 4 its end.
-        const TagPoint& end = feature.children.front().vertices.front();
+        const suite::TagPoint& end = feature.children.front().vertices.front();
         vertex.stamps[1] = end.stamps[0];
         vertex.stamps[3] = end.stamps[2];
     }

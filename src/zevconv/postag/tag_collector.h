@@ -16,14 +16,17 @@
 #include <string>
 #include <vector>
 
+#include "gnss/epoch_time.h"
+#include "suite/files/gps_time.h"
+#include "suite/files/tag_point.h"
 #include "suite/tags/tag_store.h"
 #include "zevconv/errors/errors.h"
-#include "zevconv/files/gps_time.h"
-#include "zevconv/files/tag_point.h"
 #include "zevconv/parser/log_data.h"
 #include "zevconv/progress/wait.h"
 
 namespace zev::conv {
+
+using gnss::EpochTime;
 
 struct FeatureAttribute {
     std::uint16_t code = 0;
@@ -41,7 +44,7 @@ struct Feature {
     float antennaHeight = 0;  // [m]
     std::string name;         // trimmed, at most 16 characters
     std::list<Feature> children;
-    std::vector<TagPoint> vertices;
+    std::vector<suite::TagPoint> vertices;
     std::vector<FeatureAttribute> attributes;
     EpochTime startTime;  // zero until set
 
@@ -75,7 +78,7 @@ class TagCollector {
     void AddFeatureEvent(const VLogDataMarconiZEV14& event);
     void AddFeatureAttribute(const VLogDataMarconiZEV16& attribute);
     // Positions while a node is current become its vertices; an empty point is ignored.
-    void AddVertex(const TagPoint& point);
+    void AddVertex(const suite::TagPoint& point);
     // After each position: the current node's start time, when it has none and no vertex yet.
     void SetStartTime(std::uint16_t week, double timeOfWeek);
     // In a log without positions, for each measurement epoch: the epoch as a vertex whose

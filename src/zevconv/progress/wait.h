@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string_view>
 
 namespace zev::conv {
@@ -32,10 +31,5 @@ class VWaitSilent : public VWaitAbstract {
     void showTitle(std::string_view) override {}
     void showProgress(int) override {}
 };
-
-// The progress of a conversion: the window, showing `textLine`, when the calling thread runs
-// the process's QApplication, otherwise a progress that shows nothing. Raises
-// VXProgressBarZEVException when the window cannot be made.
-std::unique_ptr<VWaitAbstract> CreateConversionProgress(std::string_view textLine = {});
 
 }  // namespace zev::conv

@@ -7,10 +7,10 @@
 #include <limits>
 #include <vector>
 
+#include "suite/files/data_file.h"
+#include "suite/files/project_file.h"
 #include "suite/project/data_records.h"
 #include "test_support.h"
-#include "zevconv/files/data_file.h"
-#include "zevconv/files/project_file.h"
 
 namespace zev::suite {
 namespace {
@@ -66,10 +66,10 @@ TEST(ProjectWriter, ObservationSinkRefusesBackwardAndUnusableEpochs) {
     ASSERT_EQ(open.writer->Commit(0), kOk);
 
     const auto bytes = test::readBytes(dir / "SITE.OBS");
-    const auto area = conv::ReadHeaderArea(bytes, kObservationsFileType);
+    const auto area = ReadHeaderArea(bytes, kObservationsFileType);
     ASSERT_TRUE(area);
     EXPECT_EQ(area->data.recordCount, 4u);
-    std::size_t at = conv::kHeaderAreaSize;
+    std::size_t at = kHeaderAreaSize;
     std::vector<EpochTime> written;
     while (const auto epoch = readEpochRecord(bytes, at)) {
         written.push_back(epoch->time);
@@ -110,7 +110,7 @@ TEST(ProjectWriter, CommitLeavesTheProjectWithItsObservationAndOrbitFiles) {
     ASSERT_EQ(open.writer->Commit(0), kOk);
 
     const auto obs = test::readBytes(dir / "FIELD.OBS");
-    const auto area = conv::ReadHeaderArea(obs, kObservationsFileType);
+    const auto area = ReadHeaderArea(obs, kObservationsFileType);
     ASSERT_TRUE(area);
     EXPECT_EQ(area->file.versionMinor, 1);
     const auto header = ObservationHeader::read(area->dataHeaderImage);
@@ -118,7 +118,7 @@ TEST(ProjectWriter, CommitLeavesTheProjectWithItsObservationAndOrbitFiles) {
     EXPECT_EQ(header.firstEpoch, (EpochTime{2409, 36000.0}));
     EXPECT_EQ(header.lastEpoch, (EpochTime{2409, 36060.0}));
     EXPECT_EQ(header.antennaHeight, 1.5f);
-    std::size_t at = conv::kHeaderAreaSize;
+    std::size_t at = kHeaderAreaSize;
     const auto back = readEpochRecord(obs, at);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->time, epoch.time);
@@ -128,16 +128,16 @@ TEST(ProjectWriter, CommitLeavesTheProjectWithItsObservationAndOrbitFiles) {
     EXPECT_EQ(back->satellites[1].carrierPhase, 1048576.125);
 
     const auto orb = test::readBytes(dir / "FIELD.ORB");
-    ASSERT_TRUE(conv::ReadHeaderArea(orb, kOrbitsFileType));
-    ASSERT_EQ(orb.size(), conv::kHeaderAreaSize + EphemerisRecord::kSize);
+    ASSERT_TRUE(ReadHeaderArea(orb, kOrbitsFileType));
+    ASSERT_EQ(orb.size(), kHeaderAreaSize + EphemerisRecord::kSize);
     const BroadcastEphemeris read =
-        EphemerisRecord::fromBytes(le::Bytes(orb).subspan(conv::kHeaderAreaSize)).decode();
+        EphemerisRecord::fromBytes(le::Bytes(orb).subspan(kHeaderAreaSize)).decode();
     EXPECT_EQ(read.prn, 17);
     EXPECT_EQ(read.week, 2410);
     EXPECT_EQ(read.ephemeris.sqrtA, 5153.625);
     EXPECT_EQ(read.ephemeris.iode, 201);
 
-    conv::TGerantFichierProjet project(dir / "FIELD.GPS");
+    TGerantFichierProjet project(dir / "FIELD.GPS");
     ASSERT_TRUE(project.Load());
     EXPECT_EQ(project.projectLines(),
               (std::vector<std::string>{"SOFTWARE=ZEVCONV 1.00", "RECEIVER=ZEV-1A-FIELD01-1-40",

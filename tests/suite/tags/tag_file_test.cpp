@@ -3,10 +3,10 @@
 #include <functional>
 
 #include "format/le.h"
+#include "suite/files/data_file.h"
 #include "suite/tags/tag_file.h"
 #include "suite/tags/tag_print.h"
 #include "test_support.h"
-#include "zevconv/files/data_file.h"
 
 namespace zev::suite {
 namespace {
@@ -14,7 +14,7 @@ namespace {
 // One of everything the format holds: definitions with each attribute kind, a scenario and a
 // site attribute; objects with each value kind and vertex records.
 TagFile sampleTree() {
-    zev::conv::TagPoint vertex;
+    TagPoint vertex;
     vertex.identifier[0] = 0xAB;
     vertex.setAllStamps({2300, 345600250});
     vertex.stamps[1] = {2300, 345660000};
@@ -23,7 +23,7 @@ TagFile sampleTree() {
     vertex.height = 512.25;
     vertex.precision1 = {1.5f, 1.5f, 2.5f};
     vertex.satellites = 0x8000000003ull;
-    vertex.solutionKind = zev::conv::TagPoint::kSolutionFix;
+    vertex.solutionKind = TagPoint::kSolutionFix;
 
     TagFile tree;
     tree.definitions = {
@@ -63,10 +63,10 @@ TEST(TagFile, WrittenFileReadsBackAsTheSameTree) {
     test::writeBytes(path, EncodeTagFile(tree, 2026));
 
     EXPECT_EQ(ReadTagFile(path), tree);
-    const auto header = zev::conv::FileHeader::read(test::readBytes(path), kTagFileType);
+    const auto header = FileHeader::read(test::readBytes(path), kTagFileType);
     ASSERT_TRUE(header);
     EXPECT_EQ(header->year, 2026);
-    EXPECT_EQ(zev::conv::FileTypeName(header->fileType), "GPS Features");
+    EXPECT_EQ(FileTypeName(header->fileType), "GPS Features");
 }
 
 TEST(TagFile, DamagedFilesAreRefusedWithAReason) {
@@ -80,13 +80,13 @@ TEST(TagFile, DamagedFilesAreRefusedWithAReason) {
         const char* what;
         std::function<void(std::vector<std::uint8_t>&)> damage;
     };
-    const std::size_t definitionCountAt = zev::conv::kFileHeaderSize;
+    const std::size_t definitionCountAt = kFileHeaderSize;
     TagFile definitionsOnly = sampleTree();
     definitionsOnly.objects.clear();
     const std::size_t firstObjectAt = EncodeTagFile(definitionsOnly, 2026).size();
     const Case cases[] = {
         {"another data-file type",
-         [](auto& b) { zev::conv::FileHeader::ForNewFile(10, true, 2026).write(b); }},
+         [](auto& b) { FileHeader::ForNewFile(10, true, 2026).write(b); }},
         {"a byte after the last object", [](auto& b) { b.push_back(0); }},
         {"a count larger than the file",
          [&](auto& b) { le::putU32(b, definitionCountAt, 0x40000000); }},

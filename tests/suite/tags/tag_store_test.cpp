@@ -63,7 +63,7 @@ TEST(TagStore, SavesWhatWasAddedAndReopensToAddMore) {
     OpenStore s;
     ASSERT_EQ(s.data->SetNumber(s.feature, 20, 7), 0);
     ASSERT_EQ(s.data->Link(s.feature, 21, s.addedRecord), 0);
-    zev::conv::TagPoint vertex;
+    TagPoint vertex;
     vertex.setAllStamps({2300, 1000});
     ASSERT_EQ(s.data->AddVertex(s.feature, 1, vertex), 0);
     ASSERT_EQ(s.data->AddObject(s.feature), 0);
@@ -117,17 +117,17 @@ TEST(TagStore, RefusesWhatDoesNotFitAndKeepsTheTree) {
     const Case cases[] = {
         {"a text longer than its attribute",
          [](OpenStore& s) { return s.data->SetText(s.pendingRecord, 11, "GREEN"); },
-         kTagInvalidArgument},
+         kInvalidArgument},
         {"an attribute the definition lacks",
-         [](OpenStore& s) { return s.data->SetNumber(s.feature, 11, 1); }, kTagInvalidArgument},
+         [](OpenStore& s) { return s.data->SetNumber(s.feature, 11, 1); }, kInvalidArgument},
         {"a value of another kind",
-         [](OpenStore& s) { return s.data->SetText(s.feature, 20, "7"); }, kTagInvalidArgument},
+         [](OpenStore& s) { return s.data->SetText(s.feature, 20, "7"); }, kInvalidArgument},
         {"a link to an object not added",
          [](OpenStore& s) { return s.data->Link(s.feature, 21, s.pendingRecord); },
-         kTagInvalidArgument},
+         kInvalidArgument},
         {"a link to an object of another definition",
          [](OpenStore& s) { return s.data->Link(s.feature, 21, s.addedFeature); },
-         kTagInvalidArgument},
+         kInvalidArgument},
         {"a change to an added object",
          [](OpenStore& s) { return s.data->SetNumber(s.addedRecord, 10, 1); },
          kTagCannotAddFeature},
@@ -141,18 +141,18 @@ TEST(TagStore, RefusesWhatDoesNotFitAndKeepsTheTree) {
          [&](OpenStore& s) {
              return define(s, definition("X", {numeric(1)}, {1, 2}));
          },
-         kTagInvalidArgument},
+         kInvalidArgument},
         {"a reference to an unknown definition",
          [&](OpenStore& s) { return define(s, definition("X", {reference(1, 99)})); },
-         kTagInvalidArgument},
+         kInvalidArgument},
         {"one attribute number twice",
          [&](OpenStore& s) {
              return define(s, definition("X", {numeric(1), text(1, 4)}));
          },
-         kTagInvalidArgument},
+         kInvalidArgument},
         {"a mode other than the tag file's",
          [](OpenStore& s) { return s.store->Open(s.path, 10, TagOpen::CreateNew); },
-         kTagInvalidArgument},
+         kInvalidArgument},
         {"a missing file opened as existing",
          [](OpenStore& s) {
              return s.store->Open(s.path.parent_path() / "NONE.TAG", kTagFileType,
@@ -188,7 +188,7 @@ TEST(TagStore, ReportsFilesItCannotUse) {
     ASSERT_EQ(store->Open(test::scratchDir() / "no-such-folder" / "X.TAG", kTagFileType,
                           TagOpen::CreateNew),
               0);
-    EXPECT_EQ(store->Save(), zev::conv::kStgEAccessDenied);
+    EXPECT_EQ(store->Save(), kStgEAccessDenied);
 }
 
 }  // namespace

@@ -3,11 +3,11 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 
+#include "suite/files/data_file.h"
 #include "suite/tags/tag_file.h"
 #include "synthesized_feature_log.h"
 #include "test_support.h"
 #include "zevconv/driver/conversion.h"
-#include "zevconv/files/data_file.h"
 #include "zevconv/postag/test_logs.h"
 #include "zevconv/progress/recording_progress.h"
 
@@ -29,7 +29,8 @@ Bytes positionsOnly(std::uint8_t flags) {
 }
 
 std::uint32_t readPositionCount(const fs::path& path) {
-    const TGerantFichierOut in(path, kPositionsFileType, std::ios::in | std::ios::binary);
+    const suite::TGerantFichierOut in(path, suite::kPositionsFileType,
+                                      std::ios::in | std::ios::binary);
     return in.dataHeader().recordCount;
 }
 
@@ -282,7 +283,7 @@ TEST_F(Conversion, ARawOnlyLogKeepsItsFeaturesOnItsEpochs) {
     for (const suite::TagObject& object : tags.objects) {
         for (const suite::VertexRecord& vertex : object.vertices) {
             ++vertices;
-            EXPECT_EQ(vertex.point.solutionKind, TagPoint::kSolutionNotYetKnown);
+            EXPECT_EQ(vertex.point.solutionKind, suite::TagPoint::kSolutionNotYetKnown);
             EXPECT_EQ(vertex.point.stamps[0].week, kFullWeek);
         }
     }

@@ -8,12 +8,12 @@
 
 #include "gnss/week.h"
 #include "platform/settings.h"
+#include "suite/files/data_file.h"
 #include "suite/project/data_records.h"
 #include "suite/tags/tag_file.h"
 #include "synthesized_feature_log.h"
 #include "test_support.h"
 #include "zevconv/driver/conversion.h"
-#include "zevconv/files/data_file.h"
 
 namespace zev::conv {
 namespace {
@@ -29,27 +29,27 @@ constexpr std::uint16_t kProjectWeek = 3433;
 std::map<std::string, std::set<std::uint16_t>> weeksOf(const fs::path& log) {
     std::map<std::string, std::set<std::uint16_t>> weeks;
     const std::vector<std::uint8_t> observations = test::readBytes(OutputFile(log, ".OBS"));
-    for (std::size_t at = kHeaderAreaSize;
+    for (std::size_t at = suite::kHeaderAreaSize;
          const auto epoch = suite::readEpochRecord(observations, at);) {
         weeks[".OBS"].insert(epoch->time.week);
     }
     const std::vector<std::uint8_t> orbits = test::readBytes(OutputFile(log, ".ORB"));
-    for (std::size_t at = kHeaderAreaSize; at + suite::EphemerisRecord::kSize <= orbits.size();
-         at += suite::EphemerisRecord::kSize) {
+    for (std::size_t at = suite::kHeaderAreaSize;
+         at + suite::EphemerisRecord::kSize <= orbits.size(); at += suite::EphemerisRecord::kSize) {
         const auto record = suite::EphemerisRecord::fromBytes(
             le::Bytes(orbits).subspan(at, suite::EphemerisRecord::kSize));
         weeks[".ORB"].insert(static_cast<std::uint16_t>(record.decode().week));
     }
     if (fs::exists(OutputFile(log, ".POS"))) {
-        TGerantFichierOut positions(OutputFile(log, ".POS"), kPositionsFileType,
-                                    std::ios::in | std::ios::binary);
+        suite::TGerantFichierOut positions(OutputFile(log, ".POS"), suite::kPositionsFileType,
+                                           std::ios::in | std::ios::binary);
         while (const auto point = positions.ReadPoint()) {
             weeks[".POS"].insert(point->time.week);
         }
     }
     for (const suite::TagObject& object : suite::ReadTagFile(OutputFile(log, ".TAG")).objects) {
         for (const suite::VertexRecord& vertex : object.vertices) {
-            for (const GpsTimeMs& stamp : vertex.point.stamps) {
+            for (const suite::GpsTimeMs& stamp : vertex.point.stamps) {
                 weeks[".TAG"].insert(stamp.week);
             }
         }

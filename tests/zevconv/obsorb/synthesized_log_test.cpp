@@ -6,10 +6,11 @@
 #include <fstream>
 
 #include "sim/synth/log_synth.h"
+#include "suite/files/data_file.h"
+#include "suite/files/project_file.h"
 #include "suite/project/data_records.h"
 #include "test_support.h"
-#include "zevconv/files/data_file.h"
-#include "zevconv/files/project_file.h"
+#include "zevconv/driver/stand_in_components.h"
 #include "zevconv/obsorb/observation_pass.h"
 
 namespace zev::conv {
@@ -38,7 +39,7 @@ TEST(SynthesizedLog, ObservationAndOrbitFilesHoldTheTruth) {
         const sim::LogSummary summary = sim::synthesizeLog(options, out, &truth);
         out.close();
 
-        ObservationPass pass;
+        ObservationPass pass(StandInComponents());
         pass.settings.contentFlags = rawOnly ? 1 : 3;
         pass.settings.antennaHeight = 1.5f;
         VWaitSilent progress;
@@ -47,14 +48,14 @@ TEST(SynthesizedLog, ObservationAndOrbitFilesHoldTheTruth) {
                   kOk);
 
         const auto obs = zev::test::readBytes(dir / "LOG.OBS");
-        const auto area = ReadHeaderArea(obs, suite::kObservationsFileType);
+        const auto area = suite::ReadHeaderArea(obs, suite::kObservationsFileType);
         ASSERT_TRUE(area);
         ASSERT_EQ(area->data.recordCount, truth.epochs.size());
         const auto header = suite::ObservationHeader::read(area->dataHeaderImage);
         EXPECT_EQ(header.firstEpoch, (suite::EpochTime{2409, truth.epochs.front().receiveTime}));
         EXPECT_EQ(header.lastEpoch.week, 2410);
         EXPECT_EQ(header.antennaHeight, 1.5f);
-        std::size_t at = kHeaderAreaSize;
+        std::size_t at = suite::kHeaderAreaSize;
         for (std::size_t k = 0; k < truth.epochs.size(); ++k) {
             const sim::EpochTruth& want = truth.epochs[k];
             const auto epoch = suite::readEpochRecord(obs, at);
@@ -72,14 +73,15 @@ TEST(SynthesizedLog, ObservationAndOrbitFilesHoldTheTruth) {
         EXPECT_EQ(at, obs.size());
 
         const auto orb = zev::test::readBytes(dir / "LOG.ORB");
-        const auto orbits = ReadHeaderArea(orb, suite::kOrbitsFileType);
+        const auto orbits = suite::ReadHeaderArea(orb, suite::kOrbitsFileType);
         ASSERT_TRUE(orbits);
         ASSERT_EQ(orbits->data.recordCount, summary.ephemerides.size());
         for (std::size_t i = 0; i < summary.ephemerides.size(); ++i) {
             const sim::EphemerisTruth& want = summary.ephemerides[i];
             const suite::BroadcastEphemeris got =
                 suite::EphemerisRecord::fromBytes(
-                    le::Bytes(orb).subspan(kHeaderAreaSize + i * suite::EphemerisRecord::kSize))
+                    le::Bytes(orb).subspan(suite::kHeaderAreaSize +
+                                           i * suite::EphemerisRecord::kSize))
                     .decode();
             SCOPED_TRACE(i);
             EXPECT_EQ(got.prn, want.prn);
@@ -93,7 +95,7 @@ TEST(SynthesizedLog, ObservationAndOrbitFilesHoldTheTruth) {
             EXPECT_EQ(got.ephemeris.af0, want.ephemeris.af0);
         }
 
-        TGerantFichierProjet project(dir / "LOG.GPS");
+        suite::TGerantFichierProjet project(dir / "LOG.GPS");
         ASSERT_TRUE(project.Load());
         EXPECT_EQ(project.fields().observationFile, "LOG.OBS");
         EXPECT_EQ(project.fields().orbitFile, "LOG.ORB");

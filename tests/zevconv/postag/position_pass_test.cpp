@@ -10,9 +10,9 @@
 
 #include "gnss/geodesy.h"
 #include "sim/synth/log_synth.h"
+#include "suite/files/data_file.h"
 #include "suite/tags/tag_file.h"
 #include "test_support.h"
-#include "zevconv/files/data_file.h"
 #include "zevconv/postag/ecef_geodetic.h"
 #include "zevconv/postag/position_pass.h"
 #include "zevconv/postag/position_writer.h"
@@ -91,12 +91,12 @@ void feed(PositionWriter& writer, const Bytes& block) {
 struct PositionFile {
     std::uint32_t headerCount = 0;
     std::uintmax_t size = 0;
-    std::vector<GpsPoint> points;
+    std::vector<suite::GpsPoint> points;
 };
 
 PositionFile readPositionFile(const fs::path& path) {
     PositionFile file;
-    TGerantFichierOut in(path, kPositionsFileType, std::ios::in | std::ios::binary);
+    suite::TGerantFichierOut in(path, suite::kPositionsFileType, std::ios::in | std::ios::binary);
     EXPECT_TRUE(in) << path;
     file.headerCount = in.dataHeader().recordCount;
     while (const auto point = in.ReadPoint()) {
@@ -112,7 +112,7 @@ constexpr std::uint64_t bit(int prn) {
 
 TEST(PositionWriter, WritesEachEpochOnceWithTheSatellitesThatFollowIt) {
     struct Expected {
-        GpsTime time;
+        suite::GpsTime time;
         std::uint64_t satellites;
         std::uint16_t flags = 0;
         float verticalPrecision = 2.5f;
@@ -149,8 +149,8 @@ TEST(PositionWriter, WritesEachEpochOnceWithTheSatellitesThatFollowIt) {
          {at(1, 2.5f, 2), at(2, 2.5f, 4), at(3, 2.5f, 5), at(4, 2.5f, 0), at(5, 2.5f, 0x27)},
          {{{kFullWeek, 100}, 0},
           {{kFullWeek, 200}, 0},
-          {{kFullWeek, 300}, 0, GpsPoint::kNotValidFix},
-          {{kFullWeek, 400}, 0, GpsPoint::kNotValidFix},
+          {{kFullWeek, 300}, 0, suite::GpsPoint::kNotValidFix},
+          {{kFullWeek, 400}, 0, suite::GpsPoint::kNotValidFix},
           {{kFullWeek, 500}, 0}}},
         {"the end of the week goes on into the next",
          {at(604799.99), at(0, 2.5f, 7, kReceiverWeek + 1)},
@@ -172,7 +172,7 @@ TEST(PositionWriter, WritesEachEpochOnceWithTheSatellitesThatFollowIt) {
         }
         const PositionFile file = readPositionFile(path);
         EXPECT_EQ(file.headerCount, c.records.size());
-        EXPECT_EQ(file.size, kHeaderAreaSize + kGpsPointSize * c.records.size());
+        EXPECT_EQ(file.size, suite::kHeaderAreaSize + suite::kGpsPointSize * c.records.size());
         ASSERT_EQ(file.points.size(), c.records.size());
         for (std::size_t k = 0; k < c.records.size(); ++k) {
             EXPECT_EQ(file.points[k].time, c.records[k].time) << k;
@@ -188,9 +188,9 @@ TEST(PositionWriter, FillsTheTagPointFromValidFixesOnly) {
         std::uint8_t mode;
         std::uint8_t solutionKind;  // 0: no vertex
     };
-    const Case cases[] = {{2, TagPoint::kSolutionFix},
-                          {4, TagPoint::kSolutionFixDifferential},
-                          {7, TagPoint::kSolutionFixDifferential},
+    const Case cases[] = {{2, suite::TagPoint::kSolutionFix},
+                          {4, suite::TagPoint::kSolutionFixDifferential},
+                          {7, suite::TagPoint::kSolutionFixDifferential},
                           {5, 0},
                           {1, 0}};
     for (const Case& c : cases) {
@@ -201,14 +201,14 @@ TEST(PositionWriter, FillsTheTagPointFromValidFixesOnly) {
                                .verticalPrecisionTenths = 25,
                                .solutionMode = c.mode}));
         feed(writer, channels({0x7F, 0x40}));
-        const TagPoint& point = writer.tagPoint();
+        const suite::TagPoint& point = writer.tagPoint();
         if (c.solutionKind == 0) {
             EXPECT_TRUE(point.empty());
             continue;
         }
         EXPECT_EQ(point.solutionKind, c.solutionKind);
-        for (const GpsTimeMs& stamp : point.stamps) {
-            EXPECT_EQ(stamp, (GpsTimeMs{kFullWeek, 12340}));
+        for (const suite::GpsTimeMs& stamp : point.stamps) {
+            EXPECT_EQ(stamp, (suite::GpsTimeMs{kFullWeek, 12340}));
         }
         EXPECT_EQ(point.satellites, bit(32));
         const float perAxis = static_cast<float>(1.5 / std::sqrt(2.0));
@@ -292,13 +292,13 @@ TEST_F(PositionPass, WritesPositionsAndTagsWithProgressToTheEnd) {
     const PositionFile positions = readPositionFile(file(".POS"));
     ASSERT_EQ(positions.points.size(), 5u);
     EXPECT_EQ(positions.headerCount, 5u);
-    EXPECT_EQ(positions.points.back().time, (GpsTime{kFullWeek, 3600400}));
+    EXPECT_EQ(positions.points.back().time, (suite::GpsTime{kFullWeek, 3600400}));
     EXPECT_EQ(positions.points.back().satellites, bit(1) | bit(5));
 
     const suite::TagFile tags = suite::ReadTagFile(file(".TAG"));
     ASSERT_EQ(tags.objects.size(), 1u);
     ASSERT_FALSE(tags.objects[0].vertices.empty());
-    EXPECT_EQ(tags.objects[0].vertices[0].point.stamps[0], (GpsTimeMs{kFullWeek, 36000000}));
+    EXPECT_EQ(tags.objects[0].vertices[0].point.stamps[0], (suite::GpsTimeMs{kFullWeek, 36000000}));
 
     ASSERT_FALSE(progress.percents.empty());
     EXPECT_GE(progress.percents.front(), 50);
@@ -314,7 +314,7 @@ TEST_F(PositionPass, WithoutPositionsKeepsAnOlderPositionFileAndStampsVerticesWi
     const suite::TagFile tags = suite::ReadTagFile(file(".TAG"));
     ASSERT_EQ(tags.objects.size(), 1u);
     ASSERT_FALSE(tags.objects[0].vertices.empty());
-    EXPECT_EQ(tags.objects[0].vertices[0].point.stamps[0], (GpsTimeMs{kFullWeek, 35999500}));
+    EXPECT_EQ(tags.objects[0].vertices[0].point.stamps[0], (suite::GpsTimeMs{kFullWeek, 35999500}));
 }
 
 TEST_F(PositionPass, ReportsNoFeatureAndDroppedEvents) {
@@ -368,10 +368,11 @@ TEST_F(PositionPass, SkipsAPositionWithAnImplausibleTimeAndKeepsTheRest) {
         ASSERT_EQ(positions.points.size(), 2u);
         // The satellites behind the skipped record belong to no point.
         EXPECT_EQ(positions.points[0].satellites, bit(1));
-        EXPECT_EQ(positions.points[1].time, (GpsTime{kFullWeek, 3600100}));
+        EXPECT_EQ(positions.points[1].time, (suite::GpsTime{kFullWeek, 3600100}));
         const suite::TagFile tags = suite::ReadTagFile(file(".TAG"));
         ASSERT_EQ(tags.objects.size(), 1u);
-        EXPECT_EQ(tags.objects[0].vertices[0].point.stamps[1], (GpsTimeMs{kFullWeek, 36001000}));
+        EXPECT_EQ(tags.objects[0].vertices[0].point.stamps[1],
+                  (suite::GpsTimeMs{kFullWeek, 36001000}));
     }
 }
 
@@ -394,7 +395,8 @@ TEST_F(PositionPass, StopsWhenTheDiskIsFullLeavingAConsistentPositionFile) {
         EXPECT_FALSE(fs::exists(file(".TAG")));
         const PositionFile positions = readPositionFile(file(".POS"));
         EXPECT_EQ(positions.headerCount, positions.points.size());
-        EXPECT_EQ(positions.size, kHeaderAreaSize + kGpsPointSize * positions.points.size());
+        EXPECT_EQ(positions.size,
+                  suite::kHeaderAreaSize + suite::kGpsPointSize * positions.points.size());
     }
 }
 
@@ -448,7 +450,7 @@ TEST_F(PositionPass, MatchesTheSynthesizedTruth) {
     for (std::size_t k = 0; k < truth.epochs.size(); ++k) {
         SCOPED_TRACE(k);
         const sim::EpochTruth& epoch = truth.epochs[k];
-        const GpsPoint& point = positions.points[k];
+        const suite::GpsPoint& point = positions.points[k];
         EXPECT_EQ(point.time.week, epoch.week);
         EXPECT_EQ(point.time.timeOfWeek, std::llround(epoch.fix.timeOfWeek * 100));
         const gnss::Geodetic expected = gnss::geodeticFromEcef(epoch.fix.position, receiver);
@@ -461,7 +463,7 @@ TEST_F(PositionPass, MatchesTheSynthesizedTruth) {
         }
         EXPECT_EQ(point.satellites, used);
         const bool valid = epoch.fix.solutionMode == 7 || epoch.fix.solutionMode == 4;
-        EXPECT_EQ(point.flags, valid ? 0 : GpsPoint::kNotValidFix);
+        EXPECT_EQ(point.flags, valid ? 0 : suite::GpsPoint::kNotValidFix);
     }
 }
 

@@ -75,8 +75,8 @@ std::unique_ptr<VLogDataMarconiZEV16> attributeBlock(const Attribute& a) {
     return block;
 }
 
-TagPoint tagPoint(const Position& p) {
-    TagPoint point;
+suite::TagPoint tagPoint(const Position& p) {
+    suite::TagPoint point;
     if (p.fix) {
         point.setAllStamps({kWeek, static_cast<std::uint32_t>(p.seconds * 1000)});
     }
@@ -84,7 +84,7 @@ TagPoint tagPoint(const Position& p) {
     point.longitude = -0.15;
     point.height = 500 + p.seconds;
     point.satellites = (std::uint64_t{1} << p.satellites) - 1;
-    point.solutionKind = TagPoint::kSolutionFix;
+    point.solutionKind = suite::TagPoint::kSolutionFix;
     return point;
 }
 
@@ -104,7 +104,7 @@ void feed(TagCollector& collector, const std::vector<Step>& steps) {
     }
 }
 
-std::string seconds(const GpsTimeMs& stamp) {
+std::string seconds(const suite::GpsTimeMs& stamp) {
     return fmt::format("{:g}", stamp.timeOfWeek / 1000.0);
 }
 
@@ -117,7 +117,7 @@ std::string render(const std::list<Feature>& features, const char* separator = "
             text += " " + f.name;
         }
         std::vector<std::string> times;
-        for (const TagPoint& v : f.vertices) {
+        for (const suite::TagPoint& v : f.vertices) {
             times.push_back(seconds(v.stamps[0]));
         }
         if (!times.empty()) {
@@ -268,7 +268,7 @@ std::vector<int> vertexKinds(const TagObject& object) {
 }
 
 std::string startToEnd(const TagObject& object) {
-    const TagPoint& p = object.vertices.front().point;
+    const suite::TagPoint& p = object.vertices.front().point;
     return fmt::format("{}-{} {}-{}", seconds(p.stamps[0]), seconds(p.stamps[1]),
                        seconds(p.stamps[2]), seconds(p.stamps[3]));
 }

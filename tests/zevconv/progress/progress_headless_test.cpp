@@ -2,7 +2,7 @@
 #include <QCoreApplication>
 
 #include "zevconv/errors/errors.h"
-#include "zevconv/progress/progress_window.h"
+#include "zevconv/progress_window/progress_window.h"
 
 namespace zev::conv {
 namespace {

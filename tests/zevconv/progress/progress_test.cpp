@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "zevconv/errors/errors.h"
-#include "zevconv/progress/progress_window.h"
+#include "zevconv/progress_window/progress_window.h"
 
 namespace zev::conv {
 namespace {

@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "format/le.h"
-#include "zevconv/errors/errors.h"
-#include "zevconv/files/gps_point.h"
-#include "zevconv/files/gps_time.h"
-#include "zevconv/files/tag_point.h"
+#include <stdexcept>
 
-namespace zev::conv {
+#include "format/le.h"
+#include "suite/files/gps_point.h"
+#include "suite/files/gps_time.h"
+#include "suite/files/tag_point.h"
+
+namespace zev::suite {
 namespace {
 
 constexpr std::int64_t kWeekCs = 60480000;
@@ -28,8 +29,8 @@ TEST(GpsTime, NormalisingMovesWholeWeeks) {
     }
     EXPECT_EQ(GpsTimeMs::normalised(1200, 604800000), (GpsTimeMs{1201, 0}));
     EXPECT_EQ((GpsTime{1200, kWeekCs - 1}).next(), (GpsTime{1201, 0}));
-    EXPECT_THROW(GpsTime::normalised(0, -1), VXAssert);
-    EXPECT_THROW(GpsTime::normalised(65535, kWeekCs), VXAssert);
+    EXPECT_THROW(GpsTime::normalised(0, -1), std::out_of_range);
+    EXPECT_THROW(GpsTime::normalised(65535, kWeekCs), std::out_of_range);
 }
 
 TEST(GpsPoint, MillisecondDigitRoundsTheStoredTime) {
@@ -90,11 +91,11 @@ TEST(GpsPoint, LaysOutEveryFieldAndReadsItBack) {
     EXPECT_EQ(GpsPoint::read(bytes, 0), point);
 }
 
-TEST(GpsPoint, SatelliteOutsideOneToFortyIsAnAssertion) {
+TEST(GpsPoint, SatelliteOutsideOneToFortyIsRefused) {
     GpsPoint point;
     point.setSatellite(7);
     for (const int prn : {0, -1, 41}) {
-        EXPECT_THROW(point.setSatellite(prn), VXAssert) << prn;
+        EXPECT_THROW(point.setSatellite(prn), std::out_of_range) << prn;
     }
     EXPECT_EQ(point.satellites, 1u << 6);
     point.clearSatellites();
@@ -167,4 +168,4 @@ TEST(TagPoint, LaysOutEveryFieldAndReadsItBack) {
 }
 
 }  // namespace
-}  // namespace zev::conv
+}  // namespace zev::suite

@@ -1,4 +1,4 @@
-#include "zevconv/files/data_file.h"
+#include "suite/files/data_file.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "support/test_support.h"
 
-namespace zev::conv {
+namespace zev::suite {
 namespace {
 
 using zev::test::readBytes;
@@ -161,4 +161,4 @@ TEST(FileHeader, TypeNamesYearAndFlags) {
 }
 
 }  // namespace
-}  // namespace zev::conv
+}  // namespace zev::suite

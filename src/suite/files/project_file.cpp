@@ -1,4 +1,4 @@
-#include "zevconv/files/project_file.h"
+#include "suite/files/project_file.h"
 
 #include <fmt/format.h>
 
@@ -7,12 +7,12 @@
 #include <fstream>
 #include <limits>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 
 #include "format/text.h"
-#include "zevconv/errors/errors.h"
 
-namespace zev::conv {
+namespace zev::suite {
 namespace {
 
 enum class Section { None, Project, Session, FieldData, End };
@@ -326,7 +326,9 @@ bool TGerantFichierProjet::AddLine(std::string_view line, std::string_view secti
 }
 
 void TGerantFichierProjet::SetPositionLevel(int level) {
-    AssertThat(level >= 0 && level <= kMaxPositionLevel);
+    if (level < 0 || level > kMaxPositionLevel) {
+        throw std::out_of_range("position level outside 0 to 2");
+    }
     m_fields.positionLevel = level;
 }
 
@@ -338,4 +340,4 @@ bool TGerantFichierProjet::WriteOwnSections(std::ostream& /*out*/) {
     return true;
 }
 
-}  // namespace zev::conv
+}  // namespace zev::suite

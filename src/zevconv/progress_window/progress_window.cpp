@@ -1,4 +1,4 @@
-#include "zevconv/progress/progress_window.h"
+#include "zevconv/progress_window/progress_window.h"
 
 #include <QApplication>
 #include <QScreen>

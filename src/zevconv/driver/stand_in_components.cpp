@@ -1,7 +1,8 @@
+#include "zevconv/driver/stand_in_components.h"
+
 #include "gnss/week.h"
 #include "suite/project/project_writer.h"
 #include "suite/rawlog/raw_log_reader.h"
-#include "zevconv/obsorb/observation_pass.h"
 
 namespace zev::conv {
 namespace {

@@ -26,9 +26,9 @@
 #include <cstdint>
 
 #include "format/le.h"
-#include "zevconv/files/gps_time.h"
+#include "suite/files/gps_time.h"
 
-namespace zev::conv {
+namespace zev::suite {
 
 inline constexpr std::size_t kGpsPointSize = 81;
 inline constexpr int kFirstSatellite = 1;
@@ -48,7 +48,7 @@ struct GpsPoint {
     std::uint64_t satellites = 0;  // bit n-1 for PRN n, 40 bits
     std::uint16_t flags = 0;
 
-    // Sets the bit of satellite `prn`; a number outside 1 to 40 raises an assertion and leaves
+    // Sets the bit of satellite `prn`; a number outside 1 to 40 raises std::out_of_range and leaves
     // the point unchanged.
     void setSatellite(int prn);
     void clearSatellites() { satellites = 0; }
@@ -74,4 +74,4 @@ struct GpsExtent {
     void include(const GpsPoint& point);
 };
 
-}  // namespace zev::conv
+}  // namespace zev::suite

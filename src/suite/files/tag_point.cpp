@@ -1,8 +1,8 @@
-#include "zevconv/files/tag_point.h"
+#include "suite/files/tag_point.h"
 
 #include <algorithm>
 
-namespace zev::conv {
+namespace zev::suite {
 namespace {
 
 constexpr std::size_t kIdentifierAt = 0;
@@ -68,4 +68,4 @@ TagPoint TagPoint::read(le::Bytes in, std::size_t offset) {
     return point;
 }
 
-}  // namespace zev::conv
+}  // namespace zev::suite

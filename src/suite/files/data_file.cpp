@@ -1,11 +1,11 @@
-#include "zevconv/files/data_file.h"
+#include "suite/files/data_file.h"
 
 #include <algorithm>
 #include <chrono>
 #include <memory>
 #include <vector>
 
-namespace zev::conv {
+namespace zev::suite {
 namespace {
 
 // File header.
@@ -310,4 +310,4 @@ std::optional<GpsPoint> TGerantFichierOut::ReadPoint() {
     return GpsPoint::read(record, 0);
 }
 
-}  // namespace zev::conv
+}  // namespace zev::suite

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string_view>
 
-#include "zevconv/progress/wait.h"
+#include "zevconv/progress_window/conversion_progress.h"
 
 namespace Ui {
 class VProgressBarZEV;

@@ -1,14 +1,14 @@
-#include "zevconv/files/project_file.h"
+#include "suite/files/project_file.h"
 
 #include <gtest/gtest.h>
 
 #include <istream>
 #include <ostream>
+#include <stdexcept>
 
 #include "support/test_support.h"
-#include "zevconv/errors/errors.h"
 
-namespace zev::conv {
+namespace zev::suite {
 namespace {
 
 using zev::test::readText;
@@ -202,8 +202,8 @@ TEST(ProjectFile, KeyLinesReplaceTheFirstMatchInTheirSection) {
     project.SetKeyLine("SESSION=", "2", kSessionSection);
     EXPECT_EQ(project.sessionLines(), (std::vector<std::string>{"SESSION=2"}));
 
-    EXPECT_THROW(project.SetPositionLevel(3), VXAssert);
-    EXPECT_THROW(project.SetPositionLevel(-1), VXAssert);
+    EXPECT_THROW(project.SetPositionLevel(3), std::out_of_range);
+    EXPECT_THROW(project.SetPositionLevel(-1), std::out_of_range);
     EXPECT_EQ(project.fields().positionLevel, 0);
 }
 
@@ -263,4 +263,4 @@ TEST(ProjectFile, HooksReadAndWriteSectionsOfADerivedProject) {
 }
 
 }  // namespace
-}  // namespace zev::conv
+}  // namespace zev::suite

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "zevconv/files/project_file.h"
+#include "suite/files/project_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const auto path = std::filesystem::temp_directory_path() /
@@ -17,12 +17,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
-    zev::conv::TGerantFichierProjet project(path);
+    zev::suite::TGerantFichierProjet project(path);
     project.Load();
     if (!project.Save()) {
         return 0;
     }
-    zev::conv::TGerantFichierProjet reloaded(path);
+    zev::suite::TGerantFichierProjet reloaded(path);
     reloaded.Load();
     if (reloaded.projectLines() != project.projectLines() ||
         reloaded.sessionLines() != project.sessionLines()) {

@@ -1,11 +1,10 @@
-#include "zevconv/files/gps_point.h"
+#include "suite/files/gps_point.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <tuple>
 
-#include "zevconv/errors/errors.h"
-
-namespace zev::conv {
+namespace zev::suite {
 namespace {
 
 constexpr std::size_t kWeekAt = 0;
@@ -47,7 +46,9 @@ void combine(GpsPoint& extent, const GpsPoint& point, Pick pick) {
 }  // namespace
 
 void GpsPoint::setSatellite(int prn) {
-    AssertThat(prn >= kFirstSatellite && prn <= kLastSatellite);
+    if (prn < kFirstSatellite || prn > kLastSatellite) {
+        throw std::out_of_range("satellite number outside 1 to 40");
+    }
     satellites |= std::uint64_t{1} << (prn - 1);
 }
 
@@ -111,4 +112,4 @@ void GpsExtent::include(const GpsPoint& point) {
     combine(maximum, point, [](const auto& a, const auto& b) { return a > b; });
 }
 
-}  // namespace zev::conv
+}  // namespace zev::suite

@@ -23,7 +23,7 @@
 #include <string_view>
 #include <vector>
 
-namespace zev::conv {
+namespace zev::suite {
 
 inline constexpr std::string_view kProjectSection = "[GPS Project File]";
 inline constexpr std::string_view kOlderProjectSection = "[Farel GPS File]";
@@ -97,7 +97,7 @@ class TGerantFichierProjet {
     void SetAntennaHeight(double metres) { m_fields.antennaHeight = metres; }
     void SetPositionFile(std::string_view path) { m_fields.positionFile = path; }
     void SetTagFile(std::string_view path) { m_fields.tagFile = path; }
-    // 0 to 2; another value raises an assertion.
+    // 0 to 2; another value raises std::out_of_range.
     void SetPositionLevel(int level);
 
     const std::filesystem::path& path() const { return m_path; }
@@ -125,4 +125,4 @@ class TGerantFichierProjet {
 // in the project file's folder (drive and directories compared ignoring case), else as given.
 std::string ProjectRelativeName(std::string_view file, std::string_view projectPath);
 
-}  // namespace zev::conv
+}  // namespace zev::suite

@@ -23,9 +23,9 @@
 
 #include "format/le.h"
 #include "platform/file_at.h"
-#include "zevconv/files/gps_point.h"
+#include "suite/files/gps_point.h"
 
-namespace zev::conv {
+namespace zev::suite {
 
 inline constexpr std::size_t kFileHeaderSize = 128;
 inline constexpr std::size_t kDatumBlockSize = 250;
@@ -156,4 +156,4 @@ class TGerantFichierOut : public TGerantFichierGps {
     std::unique_ptr<platform::FileAt> m_headerFile;
 };
 
-}  // namespace zev::conv
+}  // namespace zev::suite

@@ -28,9 +28,9 @@
 #include <cstdint>
 
 #include "format/le.h"
-#include "zevconv/files/gps_time.h"
+#include "suite/files/gps_time.h"
 
-namespace zev::conv {
+namespace zev::suite {
 
 inline constexpr std::size_t kTagPointSize = 114;
 
@@ -61,4 +61,4 @@ struct TagPoint {
     friend bool operator==(const TagPoint&, const TagPoint&) = default;
 };
 
-}  // namespace zev::conv
+}  // namespace zev::suite

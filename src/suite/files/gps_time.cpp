@@ -1,10 +1,9 @@
-#include "zevconv/files/gps_time.h"
+#include "suite/files/gps_time.h"
 
 #include <limits>
+#include <stdexcept>
 
-#include "zevconv/errors/errors.h"
-
-namespace zev::conv {
+namespace zev::suite {
 
 template <std::int64_t UnitsPerSecond>
 WeekTime<UnitsPerSecond> WeekTime<UnitsPerSecond>::normalised(std::int64_t week,
@@ -16,11 +15,13 @@ WeekTime<UnitsPerSecond> WeekTime<UnitsPerSecond>::normalised(std::int64_t week,
         --weeks;
     }
     const std::int64_t fullWeek = week + weeks;
-    AssertThat(fullWeek >= 0 && fullWeek <= std::numeric_limits<std::uint16_t>::max());
+    if (fullWeek < 0 || fullWeek > std::numeric_limits<std::uint16_t>::max()) {
+        throw std::out_of_range("GPS week outside 0 to 65535");
+    }
     return {static_cast<std::uint16_t>(fullWeek), static_cast<std::uint32_t>(rest)};
 }
 
 template struct WeekTime<100>;
 template struct WeekTime<1000>;
 
-}  // namespace zev::conv
+}  // namespace zev::suite

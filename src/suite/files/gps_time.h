@@ -8,7 +8,7 @@
 #include "format/gps.h"
 #include "gnss/epoch_time.h"
 
-namespace zev::conv {
+namespace zev::suite {
 
 // A week and a time of week in units of 1 / UnitsPerSecond second, kept in range.
 template <std::int64_t UnitsPerSecond>
@@ -19,7 +19,7 @@ struct WeekTime {
     std::uint32_t timeOfWeek = 0;
 
     // Moves whole weeks between the fields until the time of week lies from 0 to one week
-    // less one unit. Raises an assertion when the week leaves 0 to 65535.
+    // less one unit. Raises std::out_of_range when the week leaves 0 to 65535.
     static WeekTime normalised(std::int64_t week, std::int64_t timeOfWeek);
 
     // One unit later, normalised.
@@ -38,4 +38,4 @@ using gnss::EpochTime;
 extern template struct WeekTime<100>;
 extern template struct WeekTime<1000>;
 
-}  // namespace zev::conv
+}  // namespace zev::suite
