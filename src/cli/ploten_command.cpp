@@ -16,6 +16,7 @@
 #include "cli/command.h"
 #include "cli/progress_bar.h"
 #include "rawlog/log_file.h"
+#include "suite/files/project_paths.h"
 #include "zevconv/driver/conversion.h"
 
 namespace zev::cli {
@@ -60,7 +61,8 @@ std::vector<std::string> clashingLogs(const std::vector<std::string>& logs,
     std::map<fs::path, std::string> firstByStem;
     std::vector<std::string> clashes;
     for (const std::string& log : logs) {
-        const fs::path stem = absoluteNormal(conv::OutputStem(outputFor(log, outputDir)));
+        const fs::path stem =
+            absoluteNormal(suite::projectPathsFor(outputFor(log, outputDir)).stem);
         const auto [first, isNew] = firstByStem.try_emplace(stem, log);
         if (!isNew && !sameLog(first->second, log)) {
             clashes.push_back(
@@ -99,7 +101,7 @@ std::vector<std::string> writtenFiles(const std::vector<fs::path>& files, const 
 // conversion failed.
 bool convertLog(const std::string& log, const fs::path& output,
                 conv::ConversionEnvironment& environment) {
-    const std::vector<fs::path> files = conv::OutputFiles(output);
+    const std::vector<fs::path> files = suite::projectPathsFor(output).files();
     const FileTimes before = fileTimes(files);
     const conv::Result result = conv::ConvertLog(log.c_str(), output.string().c_str(), environment);
     const std::vector<std::string> written = writtenFiles(files, before, fileTimes(files));

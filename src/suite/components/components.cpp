@@ -32,13 +32,6 @@ constexpr std::uint16_t kWeekRollover = 1024;
 
 }  // namespace
 
-ProjectPaths projectPathsFor(const std::filesystem::path& output) {
-    const auto withExtension = [&](const char* extension) {
-        return std::filesystem::path(output).replace_extension(extension);
-    };
-    return {withExtension(".GPS"), withExtension(".OBS"), withExtension(".ORB")};
-}
-
 void writeEpochTime(le::MutableBytes out, std::size_t offset, const EpochTime& time) {
     le::putU16(out, offset, time.week);
     le::putF64(out, offset + 2, time.timeOfWeek);

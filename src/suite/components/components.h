@@ -122,14 +122,6 @@ class ProcessingInfo {
     std::array<std::uint8_t, kSize> m_bytes{};
 };
 
-// The files of a project: output stem + ".GPS", ".OBS" and ".ORB".
-struct ProjectPaths {
-    std::filesystem::path project;
-    std::filesystem::path observations;
-    std::filesystem::path orbits;
-};
-ProjectPaths projectPathsFor(const std::filesystem::path& output);
-
 class ObservationReader {
   public:
     virtual ~ObservationReader() = default;

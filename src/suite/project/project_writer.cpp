@@ -5,6 +5,7 @@
 
 #include "suite/files/data_file.h"
 #include "suite/files/project_file.h"
+#include "suite/files/project_paths.h"
 #include "suite/project/data_records.h"
 
 namespace zev::suite {

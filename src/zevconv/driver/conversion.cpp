@@ -46,32 +46,27 @@ bool isLibraryFamilyFailure(Result result) {
 }
 
 // The older outputs that a conversion of a log with these content flags makes anew.
-std::vector<fs::path> replacedOutputs(const fs::path& outputPath, std::uint8_t contentFlags) {
-    std::vector<const char*> extensions = {".TAG", ".GPS"};
+std::vector<fs::path> replacedOutputs(const suite::ProjectPaths& paths, std::uint8_t contentFlags) {
+    std::vector<fs::path> files = {paths.tags, paths.project};
     if ((contentFlags & identification::kContentRaw) != 0) {
-        extensions.insert(extensions.end(), {".OBS", ".ORB"});
+        files.insert(files.end(), {paths.observations, paths.orbits});
     }
     if ((contentFlags & identification::kContentPositions) != 0) {
-        extensions.push_back(".POS");
-    }
-    std::vector<fs::path> files;
-    for (const char* extension : extensions) {
-        files.push_back(OutputFile(outputPath, extension));
+        files.push_back(paths.positions);
     }
     return files;
 }
 
 // Records the outputs in the project file; `result` comes back as the call's result.
-Result writeProjectFile(const fs::path& outputPath, const LogHeader& header,
+Result writeProjectFile(const suite::ProjectPaths& paths, const LogHeader& header,
                         const ObservationSettings& settings, Result result,
                         const ConversionEnvironment& environment) {
     const std::uint8_t flags = settings.contentFlags;
     const bool raw = (flags & identification::kContentRaw) != 0;
-    const fs::path projectPath = OutputFile(outputPath, ".GPS");
     if (!raw) {
-        RemoveOlderOutput(projectPath);  // what stays makes Save fail
+        RemoveOlderOutput(paths.project);  // what stays makes Save fail
     }
-    suite::TGerantFichierProjet project(projectPath);
+    suite::TGerantFichierProjet project(paths.project);
     project.Load();
     if (!raw) {
         project.SetKeyLine("SOFTWARE=", SoftwareText(), suite::kProjectSection);
@@ -82,13 +77,13 @@ Result writeProjectFile(const fs::path& outputPath, const LogHeader& header,
         project.AddLine(ConversionDateText(environment.clock()), suite::kProjectSection);
     }
     if ((flags & identification::kContentPositions) != 0) {
-        project.SetPositionFile(OutputFile(outputPath, ".POS").string());
+        project.SetPositionFile(paths.positions.string());
         project.SetPositionLevel(header[identification::kRecordingMode] == 1 ? 2 : 1);
     }
     if (result == TagCollector::kNothingToWrite) {
         result = kOk;
     } else {
-        project.SetTagFile(OutputFile(outputPath, ".TAG").string());
+        project.SetTagFile(paths.tags.string());
     }
     // A project that cannot be saved leaves its data files unnamed: that is no success.
     return project.Save() ? result : kStgEWriteFault;
@@ -124,36 +119,38 @@ Result convert(const char* logPath, const char* outputPath,
     }
     const ObservationSettings settings = ObservationSettingsFrom(header);
     const ProgressSplit split = splitFor(settings.contentFlags);
+    const suite::ProjectPaths paths = suite::projectPathsFor(outputPath);
     // A read-only older output is refused before anything is replaced: the older project then
     // stays whole.
-    if (std::ranges::any_of(replacedOutputs(outputPath, settings.contentFlags), IsReadOnlyFile)) {
+    if (std::ranges::any_of(replacedOutputs(paths, settings.contentFlags), IsReadOnlyFile)) {
         progress->End();
         return kStgEDiskIsWriteProtected;
     }
 
     std::vector<EpochTime> epochs;
     if ((settings.contentFlags & identification::kContentRaw) != 0) {
-        result = environment.runObservationPass(settings, logPath, outputPath, *progress, 0,
-                                                split.first, epochs);
+        result = environment.runObservationPass(settings, logPath, paths, *progress, 0, split.first,
+                                                epochs);
     }
     if (result == kOk) {
-        result = ConvertPositionsAndTags(
-            logPath, outputPath, progress.get(), static_cast<std::uint32_t>(split.first),
-            static_cast<std::uint32_t>(split.second), &epochs, environment.positionPass);
+        result = ConvertPositionsAndTags(logPath, settings.contentFlags, paths, progress.get(),
+                                         static_cast<std::uint32_t>(split.first),
+                                         static_cast<std::uint32_t>(split.second), &epochs,
+                                         environment.positionPass);
     }
     progress->SetProgress(100);
 
     if (result >= 0 &&
         ((settings.contentFlags & identification::kContentPositions) != 0 || result == kOk ||
          result == TagCollector::kNothingToWrite || result == kFeaturesDropped)) {
-        result = writeProjectFile(outputPath, header, settings, result, environment);
+        result = writeProjectFile(paths, header, settings, result, environment);
     }
     if (result < 0) {
         if (isLibraryFamilyFailure(result)) {
             result = kLibraryFamilyFailure;
         }
         // A read-only file is no output of this conversion: it stays.
-        for (const fs::path& file : OutputFiles(outputPath)) {
+        for (const fs::path& file : paths.files()) {
             RemoveOlderOutput(file);
         }
     }
@@ -180,22 +177,14 @@ ObservationSettings ObservationSettingsFrom(const LogHeader& header) {
 }
 
 Result RunObservationPass(const ObservationSettings& settings, const char* logPath,
-                          const char* outputPath, VWaitAbstract& progress, int startPercent,
-                          int endPercent, std::vector<EpochTime>& epochs) {
+                          const suite::ProjectPaths& paths, VWaitAbstract& progress,
+                          int startPercent, int endPercent, std::vector<EpochTime>& epochs) {
     ObservationPass pass(StandInComponents());
     pass.settings = settings;
     const Result result =
-        pass.ConvertObservationsAndOrbits(logPath, outputPath, &progress, startPercent, endPercent);
+        pass.ConvertObservationsAndOrbits(logPath, paths, &progress, startPercent, endPercent);
     epochs = pass.epochs();
     return result;
-}
-
-std::vector<fs::path> OutputFiles(const fs::path& outputPath) {
-    std::vector<fs::path> files;
-    for (const char* extension : {".OBS", ".ORB", ".POS", ".TAG", ".VMC", ".GPS"}) {
-        files.push_back(OutputFile(outputPath, extension));
-    }
-    return files;
 }
 
 std::string DescribeConversionResult(Result result) {

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "suite/files/gps_time.h"
+#include "suite/files/project_paths.h"
+#include "zevconv/driver/log_header.h"
 #include "zevconv/errors/errors.h"
 #include "zevconv/obsorb/observation_pass.h"
 #include "zevconv/postag/position_pass.h"
@@ -25,16 +27,16 @@ inline constexpr Result kNoProgressWindow = -4;
 
 ObservationSettings ObservationSettingsFrom(const LogHeader& header);
 
-// The observation and orbit pass: converts the log's raw data between `startPercent` and
-// `endPercent` and leaves the written epochs in `epochs`.
+// The observation and orbit pass: converts the log's raw data into the project of `paths`
+// between `startPercent` and `endPercent` and leaves the written epochs in `epochs`.
 using ObservationPassRun = std::function<Result(
-    const ObservationSettings& settings, const char* logPath, const char* outputPath,
+    const ObservationSettings& settings, const char* logPath, const suite::ProjectPaths& paths,
     VWaitAbstract& progress, int startPercent, int endPercent, std::vector<EpochTime>& epochs)>;
 
 // The observation pass with the suite's components.
 Result RunObservationPass(const ObservationSettings& settings, const char* logPath,
-                          const char* outputPath, VWaitAbstract& progress, int startPercent,
-                          int endPercent, std::vector<EpochTime>& epochs);
+                          const suite::ProjectPaths& paths, VWaitAbstract& progress,
+                          int startPercent, int endPercent, std::vector<EpochTime>& epochs);
 
 // Everything the conversion reaches outside itself; tests and the command line give their own.
 struct ConversionEnvironment {
@@ -45,9 +47,6 @@ struct ConversionEnvironment {
     PositionPassEnvironment positionPass;
     LocalClock clock = platform::localNow;
 };
-
-// The six files of a conversion, in the order they are deleted on failure.
-std::vector<std::filesystem::path> OutputFiles(const std::filesystem::path& outputPath);
 
 // Converts `logPath` into the project named by the stem of `outputPath`. 0 or a positive
 // success, else a failure code (docs/zevcnvt.md lists them). Raises nothing.

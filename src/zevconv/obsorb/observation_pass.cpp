@@ -28,6 +28,7 @@ void showProgress(VWaitAbstract& progress, double percent) {
     progress.SetProgress(static_cast<std::int32_t>(std::clamp(std::trunc(percent), 0.0, 100.0)));
 }
 
+// The pass's share of the bar: epochs from base1 over span1, ephemerides from base2 over span2.
 struct ProgressSplit {
     double base1, span1, base2, span2;
 
@@ -41,6 +42,150 @@ struct ProgressSplit {
 bool duplicateOf(const suite::EpochTime& epoch, const std::optional<suite::EpochTime>& last) {
     return last && epoch.week == last->week &&
            std::fabs(epoch.timeOfWeek - last->timeOfWeek) <= kDuplicateWindow + kDuplicateSlack;
+}
+
+// The raw log reader with what it opened of the log.
+struct LogSource {
+    std::unique_ptr<suite::RawLogReader> reader;
+    std::unique_ptr<suite::LogFile> logFile;
+    std::unique_ptr<suite::ObservationReader> observations;
+};
+
+// The project writer with its two sinks, which stay the writer's.
+struct ProjectTarget {
+    std::unique_ptr<suite::ProjectWriter> writer;
+    suite::ObservationSink* observations = nullptr;
+    suite::OrbitSink* orbits = nullptr;
+};
+
+// What the copying steps share: the output disk, asked before every record, and the bar.
+struct Copying {
+    platform::FreeSpaceWatch& disk;
+    VWaitAbstract& progress;
+    ProgressSplit split;
+};
+
+// Deletes the older files that the project writer makes anew; false when one stays.
+bool removeOlderProject(const suite::ProjectPaths& paths) {
+    for (const fs::path& file : {paths.observations, paths.orbits, paths.project}) {
+        if (!RemoveOlderOutput(file)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The raw log reader on the log and on its observations from time zero.
+LogSource openLog(SuiteComponents& components, const fs::path& log, VWaitAbstract& progress) {
+    LogSource source;
+    check(components.CreateRawLogReader(source.reader));
+    AssertNotNull(source.reader.get());
+    showProgress(progress, 0);
+    check(source.reader->OpenLog(log, source.logFile));
+    showProgress(progress, 5);
+    check(source.reader->OpenObservations(log, suite::EpochTime{}, source.observations));
+    AssertNotNull(source.logFile.get());
+    AssertNotNull(source.observations.get());
+    return source;
+}
+
+// The project writer opened on the project, with its observation and orbit sinks.
+ProjectTarget openProject(SuiteComponents& components, const fs::path& project) {
+    ProjectTarget target;
+    check(components.CreateProjectWriter(target.writer));
+    AssertNotNull(target.writer.get());
+    check(target.writer->Open(project));
+    check(target.writer->SetOption(0));
+    check(target.writer->QuerySink(target.observations));
+    check(target.writer->QuerySink(target.orbits));
+    AssertNotNull(target.observations);
+    AssertNotNull(target.orbits);
+    return target;
+}
+
+// Hands the reader's epochs to the sink in their order: the first one's time as the file's start,
+// then every epoch but those within kDuplicateWindow of the last one handed on; `written` gets
+// those the sink took. The file information, with `antennaHeight`, follows the last epoch. False
+// when the disk filled.
+bool copyObservations(suite::ObservationReader& observations, suite::ObservationSink& sink,
+                      float antennaHeight, Copying& copying,
+                      std::vector<suite::EpochTime>& written) {
+    const ProgressSplit& split = copying.split;
+    suite::ObservationFileInfo info;
+    check(observations.GetFileInfo(info));
+    const double t0 = info.firstEpoch().seconds();
+    const double duration = info.lastEpoch().seconds() - t0;
+    showProgress(copying.progress, split.base1);
+
+    std::optional<suite::EpochTime> lastHandedOn;
+    std::unique_ptr<suite::ObservationEpoch> epoch;
+    while (check(observations.NextEpoch(epoch)) == suite::kOk) {
+        AssertNotNull(epoch.get());
+        const suite::EpochTime time = epoch->time;
+        if (!lastHandedOn) {
+            check(sink.SetStartTime(time));
+        }
+        showProgress(copying.progress,
+                     duration == 0 ? split.base1
+                                   : (time.seconds() - t0) / duration * split.span1 + split.base1);
+        if (!copying.disk.HasRoom()) {
+            return false;
+        }
+        if (duplicateOf(time, lastHandedOn)) {
+            continue;
+        }
+        lastHandedOn = time;
+        const suite::Result added = sink.AddEpoch(*epoch);
+        if (added == suite::kTimeNotForward || added == suite::kInvalidData) {
+            continue;
+        }
+        check(added);
+        written.push_back(time);
+    }
+    info.setAntennaHeight(antennaHeight);
+    check(sink.SetFileInfo(info));
+    return true;
+}
+
+// Hands every ephemeris of the log to the orbit sink unchanged. False when the disk filled.
+bool copyEphemerides(suite::LogFile& log, suite::OrbitSink& sink, Copying& copying) {
+    const ProgressSplit& split = copying.split;
+    showProgress(copying.progress, split.base2);
+    suite::LogStatistics statistics;
+    check(log.GetStatistics(statistics));
+    const std::uint32_t ephemerisCount = statistics.ephemerisCount();
+    showProgress(copying.progress, split.base2);
+
+    std::unique_ptr<suite::EphemerisEnumerator> ephemerides;
+    check(log.EnumerateEphemerides(ephemerides));
+    AssertNotNull(ephemerides.get());
+    suite::EphemerisRecord record;
+    for (std::uint32_t i = 1; check(ephemerides->Next(record)) == suite::kOk; ++i) {
+        showProgress(copying.progress,
+                     ephemerisCount == 0
+                         ? split.base2
+                         : static_cast<double>(i) / ephemerisCount * split.span2 + split.base2);
+        if (!copying.disk.HasRoom()) {
+            return false;
+        }
+        check(sink.AddEphemeris(record));
+    }
+    return true;
+}
+
+// What the project records of the conversion, as of `now`.
+suite::ProcessingInfo processingInfo(const ObservationSettings& settings,
+                                     const platform::LocalDateTime& now) {
+    suite::ProcessingInfo processing;
+    processing.setText(suite::ProcessingInfo::kSoftware, SoftwareText());
+    processing.setText(suite::ProcessingInfo::kReceiver,
+                       ReceiverText(settings.receiverName, settings.fileIdentification,
+                                    settings.firstVersion, settings.secondVersion));
+    processing.setText(suite::ProcessingInfo::kConversionDate, ConversionDateText(now));
+    processing.setRecordingMode(settings.continuousRecording ? 2 : 1);
+    processing.setInterval(settings.recordingInterval);
+    processing.setAntennaHeight(settings.antennaHeight);
+    return processing;
 }
 
 }  // namespace
@@ -66,12 +211,12 @@ ObservationPass::ObservationPass(std::unique_ptr<SuiteComponents> components,
       m_freeSpace(std::move(freeSpace)),
       m_clock(std::move(clock)) {}
 
-Result ObservationPass::ConvertObservationsAndOrbits(const char* logPath, const char* outputPath,
+Result ObservationPass::ConvertObservationsAndOrbits(const char* logPath,
+                                                     const suite::ProjectPaths& paths,
                                                      VWaitAbstract* progress, int startPercent,
                                                      int endPercent) {
     try {
-        if (logPath == nullptr || outputPath == nullptr || *logPath == '\0' ||
-            *outputPath == '\0') {
+        if (logPath == nullptr || *logPath == '\0' || paths.stem.empty()) {
             return kEPointer;
         }
         m_epochs.clear();
@@ -80,114 +225,28 @@ Result ObservationPass::ConvertObservationsAndOrbits(const char* logPath, const 
         }
         AssertNotNull(progress);
         AssertNotNull(m_components.get());
-        return run(fs::path(logPath), fs::path(outputPath), *progress, startPercent, endPercent);
+        return run(fs::path(logPath), paths, *progress, startPercent, endPercent);
     } catch (...) {
         return ResultFromCurrentError();
     }
 }
 
-Result ObservationPass::run(const fs::path& log, const fs::path& output, VWaitAbstract& progress,
-                            int startPercent, int endPercent) {
-    const suite::ProjectPaths paths = suite::projectPathsFor(output);
-    for (const fs::path& file : {paths.observations, paths.orbits, paths.project}) {
-        if (!RemoveOlderOutput(file)) {
-            return kStgEDiskIsWriteProtected;
-        }
+Result ObservationPass::run(const fs::path& log, const suite::ProjectPaths& paths,
+                            VWaitAbstract& progress, int startPercent, int endPercent) {
+    if (!removeOlderProject(paths)) {
+        return kStgEDiskIsWriteProtected;
     }
-    const fs::path watchedDisk = fs::absolute(output).parent_path();
-    platform::FreeSpaceWatch disk(m_freeSpace, watchedDisk);
-
-    std::unique_ptr<suite::RawLogReader> reader;
-    check(m_components->CreateRawLogReader(reader));
-    AssertNotNull(reader.get());
-    showProgress(progress, 0);
-    std::unique_ptr<suite::LogFile> logFile;
-    check(reader->OpenLog(log, logFile));
-    showProgress(progress, 5);
-    std::unique_ptr<suite::ObservationReader> observations;
-    check(reader->OpenObservations(log, suite::EpochTime{}, observations));
-
-    std::unique_ptr<suite::ProjectWriter> writer;
-    check(m_components->CreateProjectWriter(writer));
-    AssertNotNull(writer.get());
-    check(writer->Open(output));
-    check(writer->SetOption(0));
-    suite::ObservationSink* observationSink = nullptr;
-    suite::OrbitSink* orbitSink = nullptr;
-    check(writer->QuerySink(observationSink));
-    check(writer->QuerySink(orbitSink));
-    AssertNotNull(logFile.get());
-    AssertNotNull(observations.get());
-    AssertNotNull(observationSink);
-    AssertNotNull(orbitSink);
-
-    const ProgressSplit split(startPercent, endPercent);
-    suite::ObservationFileInfo info;
-    check(observations->GetFileInfo(info));
-    const double t0 = info.firstEpoch().seconds();
-    const double duration = info.lastEpoch().seconds() - t0;
-    showProgress(progress, split.base1);
-
-    std::optional<suite::EpochTime> lastHandedOn;
-    std::unique_ptr<suite::ObservationEpoch> epoch;
-    while (check(observations->NextEpoch(epoch)) == suite::kOk) {
-        AssertNotNull(epoch.get());
-        const suite::EpochTime time = epoch->time;
-        if (!lastHandedOn) {
-            check(observationSink->SetStartTime(time));
-        }
-        showProgress(progress, duration == 0
-                                   ? split.base1
-                                   : (time.seconds() - t0) / duration * split.span1 + split.base1);
-        if (!disk.HasRoom()) {
-            return kStgEMediumFull;
-        }
-        if (duplicateOf(time, lastHandedOn)) {
-            continue;
-        }
-        lastHandedOn = time;
-        const suite::Result added = observationSink->AddEpoch(*epoch);
-        if (added == suite::kTimeNotForward || added == suite::kInvalidData) {
-            continue;
-        }
-        check(added);
-        m_epochs.push_back(time);
+    platform::FreeSpaceWatch disk(m_freeSpace, fs::absolute(paths.stem).parent_path());
+    const LogSource source = openLog(*m_components, log, progress);
+    const ProjectTarget project = openProject(*m_components, paths.project);
+    Copying copying{disk, progress, ProgressSplit(startPercent, endPercent)};
+    if (!copyObservations(*source.observations, *project.observations, settings.antennaHeight,
+                          copying, m_epochs) ||
+        !copyEphemerides(*source.logFile, *project.orbits, copying)) {
+        return kStgEMediumFull;
     }
-    info.setAntennaHeight(settings.antennaHeight);
-    check(observationSink->SetFileInfo(info));
-
-    showProgress(progress, split.base2);
-    suite::LogStatistics statistics;
-    check(logFile->GetStatistics(statistics));
-    const std::uint32_t ephemerisCount = statistics.ephemerisCount();
-    showProgress(progress, split.base2);
-
-    std::unique_ptr<suite::EphemerisEnumerator> ephemerides;
-    check(logFile->EnumerateEphemerides(ephemerides));
-    AssertNotNull(ephemerides.get());
-    suite::EphemerisRecord record;
-    for (std::uint32_t i = 1; check(ephemerides->Next(record)) == suite::kOk; ++i) {
-        showProgress(progress,
-                     ephemerisCount == 0
-                         ? split.base2
-                         : static_cast<double>(i) / ephemerisCount * split.span2 + split.base2);
-        if (!disk.HasRoom()) {
-            return kStgEMediumFull;
-        }
-        check(orbitSink->AddEphemeris(record));
-    }
-
-    suite::ProcessingInfo processing;
-    processing.setText(suite::ProcessingInfo::kSoftware, SoftwareText());
-    processing.setText(suite::ProcessingInfo::kReceiver,
-                       ReceiverText(settings.receiverName, settings.fileIdentification,
-                                    settings.firstVersion, settings.secondVersion));
-    processing.setText(suite::ProcessingInfo::kConversionDate, ConversionDateText(m_clock()));
-    processing.setRecordingMode(settings.continuousRecording ? 2 : 1);
-    processing.setInterval(settings.recordingInterval);
-    processing.setAntennaHeight(settings.antennaHeight);
-    check(writer->SetProcessingInfo(processing));
-    return writer->Commit(0);
+    check(project.writer->SetProcessingInfo(processingInfo(settings, m_clock())));
+    return project.writer->Commit(0);
 }
 
 }  // namespace zev::conv

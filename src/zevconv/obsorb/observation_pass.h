@@ -15,6 +15,7 @@
 #include "platform/free_space.h"
 #include "platform/local_time.h"
 #include "suite/components/components.h"
+#include "suite/files/project_paths.h"
 #include "zevconv/errors/errors.h"
 #include "zevconv/progress/wait.h"
 
@@ -61,19 +62,19 @@ class ObservationPass {
 
     ObservationSettings settings;
 
-    // Converts the log's observations and orbits into the project of `outputPath` (its stem
-    // names the ".GPS", ".OBS" and ".ORB" files), progress running from `startPercent` to
-    // `endPercent`. Returns the commit's result, 0 when the content flags are 0, or an error:
-    // 0x80004003 for a missing path, 0x80030013 when an existing output cannot be deleted,
-    // 0x80030070 when the output disk is full, else the failing component's code.
-    Result ConvertObservationsAndOrbits(const char* logPath, const char* outputPath,
+    // Converts the log's observations and orbits into the project of `paths` (its ".GPS", ".OBS"
+    // and ".ORB" files), progress running from `startPercent` to `endPercent`. Returns the
+    // commit's result, 0 when the content flags are 0, or an error: 0x80004003 for a missing
+    // log path or an empty stem, 0x80030013 when an existing output cannot be deleted, 0x80030070
+    // when the output disk is full, else the failing component's code.
+    Result ConvertObservationsAndOrbits(const char* logPath, const suite::ProjectPaths& paths,
                                         VWaitAbstract* progress, int startPercent, int endPercent);
 
     // The epochs written to the observation file, in the order written.
     const std::vector<suite::EpochTime>& epochs() const { return m_epochs; }
 
   private:
-    Result run(const std::filesystem::path& log, const std::filesystem::path& output,
+    Result run(const std::filesystem::path& log, const suite::ProjectPaths& paths,
                VWaitAbstract& progress, int startPercent, int endPercent);
 
     std::unique_ptr<SuiteComponents> m_components;

@@ -4,9 +4,9 @@
 #include <fstream>
 #include <limits>
 #include <memory>
-#include <system_error>
 
 #include "format/le.h"
+#include "format/log_format.h"
 #include "rawlog/blocks.h"
 #include "rawlog/log_clock.h"
 #include "zevconv/files/older_outputs.h"
@@ -59,34 +59,27 @@ fs::path watchedFolder(const fs::path& stem) {
     return folder.empty() ? fs::path(".") : folder;
 }
 
-Result convert(const fs::path& logPath, const fs::path& outputPath, VWaitAbstract& progress,
-               std::uint32_t startPercent, std::uint32_t endPercent,
+Result convert(const fs::path& logPath, std::uint8_t contentFlags, const suite::ProjectPaths& paths,
+               VWaitAbstract& progress, std::uint32_t startPercent, std::uint32_t endPercent,
                const std::vector<EpochTime>& epochs, const PositionPassEnvironment& environment) {
-    LogHeader header{};
-    const Result headerResult = ReadLogHeader(logPath.string().c_str(), &header);
-    if (headerResult < 0) {
-        return headerResult;
-    }
-    const bool positionsPresent =
-        (header[identification::kContentFlags] & identification::kContentPositions) != 0;
+    const bool positionsPresent = (contentFlags & identification::kContentPositions) != 0;
 
     std::optional<fs::path> positionFile;
     if (positionsPresent) {
-        positionFile = OutputFile(outputPath, ".POS");
+        positionFile = paths.positions;
         removeOlder(*positionFile);
     }
     PositionWriter positions(positionFile);
 
-    const fs::path tagFile = OutputFile(outputPath, ".TAG");
-    removeOlder(tagFile);
-    TagCollector tags(tagFile, environment.createStore);
+    removeOlder(paths.tags);
+    TagCollector tags(paths.tags, environment.createStore);
     // Without positions the measurement epochs are the vertex candidates.
     rawlog::LogClock measurementClock = epochClock(epochs);
     if (!positionsPresent) {
         tags.SetEpochList(epochs);
     }
 
-    platform::FreeSpaceWatch disk(environment.freeSpace, watchedFolder(OutputStem(outputPath)));
+    platform::FreeSpaceWatch disk(environment.freeSpace, watchedFolder(paths.stem));
 
     std::ifstream log(logPath, std::ios::binary);
     if (!log) {
@@ -154,72 +147,19 @@ Result convert(const fs::path& logPath, const fs::path& outputPath, VWaitAbstrac
 
 }  // namespace
 
-fs::path OutputStem(const fs::path& outputPath) {
-    return fs::path(outputPath).replace_extension();
-}
-
-fs::path OutputFile(const fs::path& outputPath, const char* extension) {
-    fs::path file = OutputStem(outputPath);
-    file += extension;
-    return file;
-}
-
-Result CheckLogAccess(const fs::path& logPath) {
-    std::error_code error;
-    const fs::file_status status = fs::status(logPath, error);
-    if (status.type() == fs::file_type::not_found) {
-        return kStgEFileNotFound;
-    }
-    if (error || !fs::is_regular_file(status) || !std::ifstream(logPath, std::ios::binary)) {
-        return kStgEAccessDenied;
-    }
-    return kOk;
-}
-
-Result ReadLogHeader(const char* logPath, LogHeader* header) {
-    try {
-        if (logPath == nullptr || header == nullptr) {
-            return kEPointer;
-        }
-        const fs::path path(logPath);
-        if (const Result access = CheckLogAccess(path); access != kOk) {
-            return access;
-        }
-        std::ifstream log(path, std::ios::binary);
-        if (!log) {
-            return kStgEAccessDenied;
-        }
-        VLogParserZEV parser(log, kNoLimit);
-        const std::unique_ptr<VLogData> first = parser.NextData();
-        if (!first || first->type != kTypeIdentification) {
-            return kNoIdentificationBlock;
-        }
-        const auto& block = static_cast<const VLogDataMarconiZEV12&>(*first);
-        const std::uint8_t flags = block.image[identification::kContentFlags];
-        const std::uint8_t mode = block.image[identification::kRecordingMode];
-        if ((flags & (identification::kContentRaw | identification::kContentPositions)) == 0 ||
-            mode > 1) {
-            return kUnusableContentFlags;
-        }
-        *header = block.image;
-        return kOk;
-    } catch (...) {
-        return ResultFromCurrentError();
-    }
-}
-
-Result ConvertPositionsAndTags(const char* logPath, const char* outputPath, VWaitAbstract* progress,
+Result ConvertPositionsAndTags(const char* logPath, std::uint8_t contentFlags,
+                               const suite::ProjectPaths& paths, VWaitAbstract* progress,
                                std::uint32_t startPercent, std::uint32_t endPercent,
                                const std::vector<EpochTime>* epochs,
                                const PositionPassEnvironment& environment) {
     try {
-        if (logPath == nullptr || outputPath == nullptr) {
+        if (logPath == nullptr) {
             return kEPointer;
         }
         AssertNotNull(progress);
         AssertNotNull(epochs);
         AssertThat(startPercent <= endPercent && endPercent <= 100);
-        return convert(logPath, outputPath, *progress, startPercent, endPercent, *epochs,
+        return convert(logPath, contentFlags, paths, *progress, startPercent, endPercent, *epochs,
                        environment);
     } catch (...) {
         return ResultFromCurrentError();

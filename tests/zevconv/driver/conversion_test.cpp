@@ -56,16 +56,17 @@ class Conversion : public ::testing::Test {
         };
         environment.clock = [] { return platform::LocalDateTime{2026, 3, 14, 9, 5, 7}; };
         environment.runObservationPass = [this](const ObservationSettings& settings, const char*,
-                                                const char* outputPath, VWaitAbstract&, int start,
-                                                int end, std::vector<EpochTime>& epochs) {
+                                                const suite::ProjectPaths& paths, VWaitAbstract&,
+                                                int start, int end,
+                                                std::vector<EpochTime>& epochs) {
             observationSettings = settings;
             observationSplit = {start, end};
             // What the suite's project writer leaves: the project file and the data files.
-            test::writeText(OutputFile(outputPath, ".GPS"),
+            test::writeText(paths.project,
                             "[GPS Project File]\nSOFTWARE=ZEVCONV 1.00\n\n[Field data]\n"
                             "OBS_FILE=site1.OBS\nORB_FILE=site1.ORB\n");
-            test::writeText(OutputFile(outputPath, ".OBS"), "observations");
-            test::writeText(OutputFile(outputPath, ".ORB"), "orbits");
+            test::writeText(paths.observations, "observations");
+            test::writeText(paths.orbits, "orbits");
             epochs = {{kFullWeek, 36000}, {kFullWeek, 36001}, {kFullWeek, 36002}};
             return observationResult;
         };
@@ -86,7 +87,9 @@ class Conversion : public ::testing::Test {
         test::writeBytes(log, bytes);
         return ConvertLog(log.string().c_str(), log.string().c_str(), environment);
     }
-    fs::path file(const char* extension) const { return OutputFile(log, extension); }
+    fs::path file(const char* extension) const {
+        return fs::path(log).replace_extension(extension);
+    }
     std::string project() const { return test::readText(file(".GPS")); }
 
     fs::path log = test::scratchDir() / "site1.ZEV";
@@ -107,8 +110,10 @@ TEST_F(Conversion, RefusesAMissingOrEmptyLogWithoutWriting) {
     EXPECT_EQ(convert({}), kNoIdentificationBlock);
     EXPECT_EQ(progressWindows, 1);
     EXPECT_EQ(progressText, log.string());
+    EXPECT_EQ(convert(join({identification(0)})), kUnusableContentFlags);
     EXPECT_EQ(test::readText(file(".GPS")), "older");
     EXPECT_EQ(ConvertLog(nullptr, "x", environment), kEPointer);
+    EXPECT_EQ(ConvertLog(log.string().c_str(), nullptr, environment), kEPointer);
 }
 
 TEST_F(Conversion, PositionsOnlyMakeANewProjectFile) {
@@ -179,7 +184,7 @@ TEST_F(Conversion, AFailureDeletesEveryOutputIncludingOlderOnes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const fs::path& output : OutputFiles(log)) {
+        for (const fs::path& output : suite::projectPathsFor(log).files()) {
             test::writeText(output, "older");
         }
         observationResult = c.passResult;
@@ -187,7 +192,7 @@ TEST_F(Conversion, AFailureDeletesEveryOutputIncludingOlderOnes) {
             return std::optional<std::uintmax_t>{c.diskFull ? 0 : 1 << 20};
         };
         EXPECT_EQ(convert(featureLog(3)), c.result);
-        for (const fs::path& output : OutputFiles(log)) {
+        for (const fs::path& output : suite::projectPathsFor(log).files()) {
             EXPECT_FALSE(fs::exists(output)) << output;
         }
         EXPECT_TRUE(fs::exists(log));
@@ -218,7 +223,7 @@ TEST_F(Conversion, TheLibraryFamiliesBecomeMinusThreeUpToTheirBounds) {
 TEST_F(Conversion, ATagStoreFailureIsMinusThreeAndLeavesNoOutput) {
     environment.positionPass.createStore = [] { return std::make_unique<UnopenableTagStore>(); };
     EXPECT_EQ(convert(featureLog(3)), kLibraryFamilyFailure);
-    for (const fs::path& output : OutputFiles(log)) {
+    for (const fs::path& output : suite::projectPathsFor(log).files()) {
         EXPECT_FALSE(fs::exists(output)) << output;
     }
 }
@@ -242,14 +247,14 @@ TEST_F(Conversion, AReadOnlyOlderOutputIsNeitherReplacedNorDeleted) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.readOnly) + " flags " + std::to_string(c.flags));
-        for (const fs::path& output : OutputFiles(log)) {
+        for (const fs::path& output : suite::projectPathsFor(log).files()) {
             test::writeText(output, "older");
         }
         fs::permissions(file(c.readOnly), fs::perms::owner_write | fs::perms::group_write,
                         fs::perm_options::remove);
         observationResult = c.passResult;
         EXPECT_EQ(convert(featureLog(c.flags)), c.result);
-        for (const fs::path& output : OutputFiles(log)) {
+        for (const fs::path& output : suite::projectPathsFor(log).files()) {
             const bool kept = c.result == kStgEDiskIsWriteProtected || output == file(c.readOnly);
             EXPECT_EQ(fs::exists(output) && test::readText(output) == "older", kept) << output;
         }
@@ -329,7 +334,7 @@ TEST(ConvertZEVtoPloten, ConvertsThroughTheSharedLibrary) {
     const fs::path log = test::scratchDir() / "entry.ZEV";
     test::writeBytes(log, positionsOnly(2));
     EXPECT_EQ(entry(log.string().c_str(), log.string().c_str()), kOk);
-    EXPECT_TRUE(fs::exists(OutputFile(log, ".POS")));
+    EXPECT_TRUE(fs::exists(suite::projectPathsFor(log).positions));
     EXPECT_EQ(entry(nullptr, nullptr), kEPointer);
     dlclose(library);
 }

@@ -27,27 +27,28 @@ constexpr std::uint16_t kProjectWeek = 3433;
 
 // The weeks each file of the project at `stem` carries.
 std::map<std::string, std::set<std::uint16_t>> weeksOf(const fs::path& log) {
+    const suite::ProjectPaths project = suite::projectPathsFor(log);
     std::map<std::string, std::set<std::uint16_t>> weeks;
-    const std::vector<std::uint8_t> observations = test::readBytes(OutputFile(log, ".OBS"));
+    const std::vector<std::uint8_t> observations = test::readBytes(project.observations);
     for (std::size_t at = suite::kHeaderAreaSize;
          const auto epoch = suite::readEpochRecord(observations, at);) {
         weeks[".OBS"].insert(epoch->time.week);
     }
-    const std::vector<std::uint8_t> orbits = test::readBytes(OutputFile(log, ".ORB"));
+    const std::vector<std::uint8_t> orbits = test::readBytes(project.orbits);
     for (std::size_t at = suite::kHeaderAreaSize;
          at + suite::EphemerisRecord::kSize <= orbits.size(); at += suite::EphemerisRecord::kSize) {
         const auto record = suite::EphemerisRecord::fromBytes(
             le::Bytes(orbits).subspan(at, suite::EphemerisRecord::kSize));
         weeks[".ORB"].insert(static_cast<std::uint16_t>(record.decode().week));
     }
-    if (fs::exists(OutputFile(log, ".POS"))) {
-        suite::TGerantFichierOut positions(OutputFile(log, ".POS"), suite::kPositionsFileType,
+    if (fs::exists(project.positions)) {
+        suite::TGerantFichierOut positions(project.positions, suite::kPositionsFileType,
                                            std::ios::in | std::ios::binary);
         while (const auto point = positions.ReadPoint()) {
             weeks[".POS"].insert(point->time.week);
         }
     }
-    for (const suite::TagObject& object : suite::ReadTagFile(OutputFile(log, ".TAG")).objects) {
+    for (const suite::TagObject& object : suite::ReadTagFile(project.tags).objects) {
         for (const suite::VertexRecord& vertex : object.vertices) {
             for (const suite::GpsTimeMs& stamp : vertex.point.stamps) {
                 weeks[".TAG"].insert(stamp.week);

@@ -214,8 +214,8 @@ struct PassRun {
     }
 
     Result operator()(int start = 0, int end = 50) {
-        const std::string out = output.string();
-        return pass.ConvertObservationsAndOrbits("LOG.ZEV", out.c_str(), &progress, start, end);
+        return pass.ConvertObservationsAndOrbits("LOG.ZEV", suite::projectPathsFor(output),
+                                                 &progress, start, end);
     }
 };
 
@@ -338,10 +338,12 @@ TEST(ObservationPass, AFullDiskEndsThePass) {
 
 TEST(ObservationPass, ResultsBeforeAnyComponent) {
     PassRun run(Script(atTimes({1.0})));
-    const std::string out = run.output.string();
-    EXPECT_EQ(run.pass.ConvertObservationsAndOrbits(nullptr, out.c_str(), &run.progress, 0, 50),
+    const suite::ProjectPaths paths = suite::projectPathsFor(run.output);
+    EXPECT_EQ(run.pass.ConvertObservationsAndOrbits(nullptr, paths, &run.progress, 0, 50),
               kEPointer);
-    EXPECT_EQ(run.pass.ConvertObservationsAndOrbits("LOG.ZEV", "", &run.progress, 0, 50),
+    EXPECT_EQ(run.pass.ConvertObservationsAndOrbits("", paths, &run.progress, 0, 50), kEPointer);
+    EXPECT_EQ(run.pass.ConvertObservationsAndOrbits("LOG.ZEV", suite::projectPathsFor(""),
+                                                    &run.progress, 0, 50),
               kEPointer);
     run.pass.settings.contentFlags = 0;
     EXPECT_EQ(run(), kOk);
@@ -368,8 +370,8 @@ TEST(ObservationPass, ResultsBeforeAnyComponent) {
     PassRun missing(Script(atTimes({1.0}), 0, {}, suite::resultCode(0x80040154u)));
     EXPECT_EQ(missing(), suite::resultCode(0x80040154u));
     // A missing progress is an assertion: E_FAIL.
-    const std::string out2 = missing.output.string();
-    EXPECT_EQ(missing.pass.ConvertObservationsAndOrbits("LOG.ZEV", out2.c_str(), nullptr, 0, 50),
+    EXPECT_EQ(missing.pass.ConvertObservationsAndOrbits(
+                  "LOG.ZEV", suite::projectPathsFor(missing.output), nullptr, 0, 50),
               kEFail);
 }
 

@@ -44,7 +44,8 @@ TEST(SynthesizedLog, ObservationAndOrbitFilesHoldTheTruth) {
         pass.settings.antennaHeight = 1.5f;
         VWaitSilent progress;
         const std::string log = (dir / "LOG.ZEV").string();
-        ASSERT_EQ(pass.ConvertObservationsAndOrbits(log.c_str(), log.c_str(), &progress, 0, 90),
+        ASSERT_EQ(pass.ConvertObservationsAndOrbits(log.c_str(), suite::projectPathsFor(log),
+                                                    &progress, 0, 90),
                   kOk);
 
         const auto obs = zev::test::readBytes(dir / "LOG.OBS");

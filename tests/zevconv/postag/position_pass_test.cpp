@@ -226,36 +226,6 @@ TEST(PositionWriter, FillsTheTagPointFromValidFixesOnly) {
     }
 }
 
-TEST(ReadLogHeader, ChecksTheFirstBlockAndItsFlags) {
-    struct Case {
-        const char* name;
-        std::optional<Bytes> log;  // none: no file
-        Result result;
-    };
-    const Case cases[] = {
-        {"missing", std::nullopt, kStgEFileNotFound},
-        {"empty", Bytes{}, kNoIdentificationBlock},
-        {"a position first", join({position({}), identification(3)}), kNoIdentificationBlock},
-        {"no content flag", join({identification(0)}), kUnusableContentFlags},
-        {"only other content bits", join({identification(0xFC)}), kUnusableContentFlags},
-        {"recording mode 2", join({identification(3, 2)}), kUnusableContentFlags},
-        {"raw only, mode 0", join({identification(1, 0)}), kOk},
-        {"positions only", join({identification(2)}), kOk},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const fs::path path = test::scratchDir() / "H.ZEV";
-        if (c.log) {
-            test::writeBytes(path, *c.log);
-        }
-        LogHeader header{};
-        EXPECT_EQ(ReadLogHeader(path.string().c_str(), &header), c.result);
-        if (c.result == kOk) {
-            EXPECT_TRUE(std::equal(header.begin(), header.end(), c.log->begin()));
-        }
-    }
-}
-
 class PositionPass : public ::testing::Test {
   protected:
     fs::path dir = test::scratchDir();
@@ -265,12 +235,16 @@ class PositionPass : public ::testing::Test {
     std::vector<EpochTime> epochs;
     PositionPassEnvironment environment;
 
+    // `bytes` begin with block 12, whose content flags the driver hands the pass.
     Result run(const Bytes& bytes, std::uint32_t start = 50, std::uint32_t end = 90) {
         test::writeBytes(log, bytes);
-        return ConvertPositionsAndTags(log.string().c_str(), output.string().c_str(), &progress,
-                                       start, end, &epochs, environment);
+        return ConvertPositionsAndTags(
+            log.string().c_str(), bytes.at(layout::identification::kContentFlags),
+            suite::projectPathsFor(output), &progress, start, end, &epochs, environment);
     }
-    fs::path file(const char* extension) const { return OutputFile(output, extension); }
+    fs::path file(const char* extension) const {
+        return fs::path(output).replace_extension(extension);
+    }
 };
 
 // A point feature over three epochs, then two more epochs.
@@ -327,13 +301,11 @@ TEST_F(PositionPass, ReportsNoFeatureAndDroppedEvents) {
 }
 
 TEST_F(PositionPass, RefusesWhatItCannotWorkWith) {
-    EXPECT_EQ(ConvertPositionsAndTags(nullptr, "x", &progress, 0, 80, &epochs), kEPointer);
-    EXPECT_EQ(ConvertPositionsAndTags("x", nullptr, &progress, 0, 80, &epochs), kEPointer);
+    const suite::ProjectPaths paths = suite::projectPathsFor(output);
+    EXPECT_EQ(ConvertPositionsAndTags(nullptr, 3, paths, &progress, 0, 80, &epochs), kEPointer);
     test::writeBytes(log, pointLog(3));
-    EXPECT_EQ(ConvertPositionsAndTags(log.string().c_str(), output.string().c_str(), &progress, 0,
-                                      80, nullptr),
+    EXPECT_EQ(ConvertPositionsAndTags(log.string().c_str(), 3, paths, &progress, 0, 80, nullptr),
               kEFail);
-    EXPECT_EQ(run(join({identification(0)})), kUnusableContentFlags);
     // A position file that cannot be made (its folder is missing) is no success.
     output = dir / "missing" / "site1.ZEV";
     EXPECT_EQ(run(pointLog(3)), kStgEWriteFault);
@@ -415,8 +387,8 @@ TEST_F(PositionPass, StopsOnARealFullDisk) {
     }
     test::writeBytes(log, join(blocks));
     const fs::path out = disk / "site1.ZEV";
-    const Result result = ConvertPositionsAndTags(log.string().c_str(), out.string().c_str(),
-                                                  &progress, 0, 80, &epochs);
+    const Result result = ConvertPositionsAndTags(
+        log.string().c_str(), 3, suite::projectPathsFor(out), &progress, 0, 80, &epochs);
     const PositionFile positions = readPositionFile(disk / "site1.POS");
     std::system(fmt::format("umount '{}'", disk.string()).c_str());
     EXPECT_EQ(result, kStgEMediumFull);
