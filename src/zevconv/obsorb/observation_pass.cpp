@@ -108,7 +108,7 @@ ProjectTarget openProject(SuiteComponents& components, const fs::path& project) 
 // those the sink took. The file information, with `antennaHeight`, follows the last epoch. False
 // when the disk filled.
 bool copyObservations(suite::ObservationReader& observations, suite::ObservationSink& sink,
-                      float antennaHeight, Copying& copying,
+                      float antennaHeight, const Copying& copying,
                       std::vector<suite::EpochTime>& written) {
     const ProgressSplit& split = copying.split;
     suite::ObservationFileInfo info;
@@ -148,7 +148,7 @@ bool copyObservations(suite::ObservationReader& observations, suite::Observation
 }
 
 // Hands every ephemeris of the log to the orbit sink unchanged. False when the disk filled.
-bool copyEphemerides(suite::LogFile& log, suite::OrbitSink& sink, Copying& copying) {
+bool copyEphemerides(suite::LogFile& log, suite::OrbitSink& sink, const Copying& copying) {
     const ProgressSplit& split = copying.split;
     showProgress(copying.progress, split.base2);
     suite::LogStatistics statistics;
@@ -239,7 +239,7 @@ Result ObservationPass::run(const fs::path& log, const suite::ProjectPaths& path
     platform::FreeSpaceWatch disk(m_freeSpace, fs::absolute(paths.stem).parent_path());
     const LogSource source = openLog(*m_components, log, progress);
     const ProjectTarget project = openProject(*m_components, paths.project);
-    Copying copying{disk, progress, ProgressSplit(startPercent, endPercent)};
+    const Copying copying{disk, progress, ProgressSplit(startPercent, endPercent)};
     if (!copyObservations(*source.observations, *project.observations, settings.antennaHeight,
                           copying, m_epochs) ||
         !copyEphemerides(*source.logFile, *project.orbits, copying)) {
