@@ -8,7 +8,7 @@
 
 #include "format/gps.h"
 #include "gnss/week.h"
-#include "rawlog/block_scanner.h"
+#include "rawlog/framer.h"
 #include "rawlog/blocks.h"
 #include "rawlog/log_clock.h"
 

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "format/le.h"
+#include "rawlog/blocks.h"
 #include "suite/files/project_file.h"
 #include "zevconv/driver/stand_in_components.h"
 #include "zevconv/files/older_outputs.h"
@@ -62,8 +62,7 @@ std::vector<fs::path> replacedOutputs(const fs::path& outputPath, std::uint8_t c
 }
 
 // Records the outputs in the project file; `result` comes back as the call's result.
-Result writeProjectFile(const fs::path& outputPath, const LogHeader& header,
-                        const ObservationSettings& settings, Result result,
+Result writeProjectFile(const fs::path& outputPath, const ObservationSettings& settings, Result result,
                         const ConversionEnvironment& environment) {
     const std::uint8_t flags = settings.contentFlags;
     const bool raw = (flags & identification::kContentRaw) != 0;
@@ -83,7 +82,7 @@ Result writeProjectFile(const fs::path& outputPath, const LogHeader& header,
     }
     if ((flags & identification::kContentPositions) != 0) {
         project.SetPositionFile(OutputFile(outputPath, ".POS").string());
-        project.SetPositionLevel(header[identification::kRecordingMode] == 1 ? 2 : 1);
+        project.SetPositionLevel(settings.continuousRecording ? 2 : 1);
     }
     if (result == TagCollector::kNothingToWrite) {
         result = kOk;
@@ -146,7 +145,7 @@ Result convert(const char* logPath, const char* outputPath,
     if (result >= 0 &&
         ((settings.contentFlags & identification::kContentPositions) != 0 || result == kOk ||
          result == TagCollector::kNothingToWrite || result == kFeaturesDropped)) {
-        result = writeProjectFile(outputPath, header, settings, result, environment);
+        result = writeProjectFile(outputPath, settings, result, environment);
     }
     if (result < 0) {
         if (isLibraryFamilyFailure(result)) {
@@ -164,18 +163,16 @@ Result convert(const char* logPath, const char* outputPath,
 }  // namespace
 
 ObservationSettings ObservationSettingsFrom(const LogHeader& header) {
+    const rawlog::Identification fields = *rawlog::decodeIdentification(header);
     ObservationSettings settings;
-    settings.receiverName =
-        le::text(header, identification::kReceiverName, identification::kReceiverNameWidth);
-    settings.recordingInterval = header[identification::kInterval];
-    settings.antennaHeight =
-        static_cast<float>(le::u16(header, identification::kAntennaHeight) * 0.001);
-    settings.contentFlags = header[identification::kContentFlags];
-    settings.continuousRecording = header[identification::kRecordingMode] == 1;
-    settings.fileIdentification =
-        le::text(header, identification::kFileId, identification::kFileIdWidth);
-    settings.firstVersion = header[identification::kVersionMajor];
-    settings.secondVersion = header[identification::kVersionMinor];
+    settings.receiverName = rawlog::shownText(fields.receiverName);
+    settings.recordingInterval = fields.intervalSeconds;
+    settings.antennaHeight = static_cast<float>(fields.antennaHeightMm * 0.001);
+    settings.contentFlags = fields.contentFlags;
+    settings.continuousRecording = fields.recordingMode == 1;
+    settings.fileIdentification = rawlog::shownText(fields.fileId);
+    settings.firstVersion = fields.versionMajor;
+    settings.secondVersion = fields.versionMinor;
     return settings;
 }
 

@@ -13,7 +13,6 @@ namespace zev::conv {
 namespace {
 
 namespace event = zev::log::event;
-namespace attribute = zev::log::attribute;
 using zev::suite::AttributeDefinition;
 using zev::suite::ObjectDefinition;
 using zev::suite::TagDataPart;
@@ -309,21 +308,15 @@ void TagCollector::SetEpochList(std::vector<EpochTime> epochs) {
     m_epochCursor = 0;
 }
 
-void TagCollector::AddFeatureEvent(const VLogDataMarconiZEV14& block) {
-    const BlockBytes image = block.Image();
-    addEvent(featureFrom(le::u8(image, event::kCode), le::u16(image, event::kFeatureNumber),
-                         le::u16(image, event::kAntennaHeight),
-                         le::text(image, event::kName, event::kNameWidth)));
+void TagCollector::AddFeatureEvent(const rawlog::Event& event) {
+    addEvent(featureFrom(event.code, event.featureNumber, event.antennaHeightMm, event.name));
 }
 
-void TagCollector::AddFeatureAttribute(const VLogDataMarconiZEV16& block) {
+void TagCollector::AddFeatureAttribute(const rawlog::Attribute& attribute) {
     if (!m_current) {
         return;
     }
-    const BlockBytes image = block.Image();
-    m_current->attributes.push_back({le::u16(image, attribute::kCode),
-                                     le::text(image, attribute::kName, attribute::kNameWidth),
-                                     le::text(image, attribute::kValue, attribute::kValueWidth)});
+    m_current->attributes.push_back({attribute.code, attribute.name, attribute.value});
 }
 
 void TagCollector::AddVertex(const suite::TagPoint& point) {

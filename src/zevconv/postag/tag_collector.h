@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "gnss/epoch_time.h"
+#include "rawlog/blocks.h"
 #include "suite/files/gps_time.h"
 #include "suite/files/tag_point.h"
 #include "suite/tags/tag_store.h"
 #include "zevconv/errors/errors.h"
-#include "zevconv/parser/log_data.h"
 #include "zevconv/progress/wait.h"
 
 namespace zev::conv {
@@ -75,8 +75,8 @@ class TagCollector {
     void SetEpochList(std::vector<EpochTime> epochs);
 
     // In log order:
-    void AddFeatureEvent(const VLogDataMarconiZEV14& event);
-    void AddFeatureAttribute(const VLogDataMarconiZEV16& attribute);
+    void AddFeatureEvent(const rawlog::Event& event);
+    void AddFeatureAttribute(const rawlog::Attribute& attribute);
     // Positions while a node is current become its vertices; an empty point is ignored.
     void AddVertex(const suite::TagPoint& point);
     // After each position: the current node's start time, when it has none and no vertex yet.
