@@ -65,13 +65,14 @@ LogSummary summarizeLog(std::istream& log) {
         const rawlog::Bytes block = frame->block;
         BlockCounts& counts = summary.blocks[frame->id];
         ++counts.framed;
-        counts.sumValid += frame->checksumOk;
+        const bool sumValid = frame->checksumOk();
+        counts.sumValid += sumValid;
 
         if (frame->id == layout::idByte(layout::BlockId::Identification) &&
             !summary.identification && block.size() == layout::identification::kBlockSize) {
             summary.identification = identificationOf(*rawlog::decodeIdentification(block));
         }
-        if (frame->id == layout::idByte(layout::BlockId::Measurements) && frame->checksumOk) {
+        if (frame->id == layout::idByte(layout::BlockId::Measurements) && sumValid) {
             ++summary.measurementEpochs;
         }
         if (!rawlog::convertedId(frame->id) || !rawlog::passesConverterChecks(block)) {

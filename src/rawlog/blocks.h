@@ -66,8 +66,8 @@ std::optional<Attribute> decodeAttribute(Bytes block);
 
 // Block 21, a position solution.
 struct Position {
-    int week = 0;             // as stored: weeks since 1980-01-06, maybe rolled over
-    double timeOfWeek = 0.0;  // [s]
+    int week = 0;                      // as stored: weeks since 1980-01-06, maybe rolled over
+    double timeOfWeek = 0.0;           // [s]
     double x = 0.0, y = 0.0, z = 0.0;  // [m], WGS-84 ECEF
     float horizontalPrecision = 0.0F;  // [m]
     float verticalPrecision = 0.0F;    // [m]

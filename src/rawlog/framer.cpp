@@ -88,7 +88,6 @@ std::optional<Frame> Framer<Policy>::next() {
                       m_padded.begin());
             frame.block = Bytes(m_padded.data(), *size);
         }
-        frame.checksumOk = log::checkWordIsSum(frame.block, *size);
         return frame;
     }
     return std::nullopt;

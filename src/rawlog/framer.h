@@ -22,7 +22,10 @@ struct Frame {
     std::size_t offset = 0;  // of the sync byte
     std::uint8_t id = 0;
     Bytes block;  // sync through check word, N + 6 bytes
-    bool checksumOk = false;
+
+    // Whether the check word holds the byte sum; summed on request, as the converter checks
+    // each kind by its own rule.
+    bool checksumOk() const { return log::checkWordIsSum(block, block.size()); }
 };
 
 // Blocks of these ids are dropped when their check word does not hold their byte sum; other ids
@@ -41,8 +44,8 @@ constexpr bool needsChecksum(std::uint8_t id) {
 }
 
 // Whether a frame is to be handled: its check word holds, or its id does not need it to.
-constexpr bool accepted(const Frame& frame) {
-    return frame.checksumOk || !needsChecksum(frame.id);
+inline bool accepted(const Frame& frame) {
+    return !needsChecksum(frame.id) || frame.checksumOk();
 }
 
 // The byte at `offset`, 0 past the end of the log.
@@ -83,10 +86,10 @@ struct EveryHeader {
 // the window. The converter never completes a block: one cut off by the end of the log is
 // passed over, and a length byte over 250 is taken for noise.
 struct ReadAheadWindow {
-    static constexpr std::size_t kWindow = 512;            // bytes made available per step
-    static constexpr std::size_t kSpan = 256;              // bytes searched for a sync per step
-    static constexpr std::size_t kMaxBlockSize = 256;      // longest block taken (N <= 250)
-    static constexpr std::size_t kMinFrameWindow = 9;      // bytes needed behind a sync to frame
+    static constexpr std::size_t kWindow = 512;        // bytes made available per step
+    static constexpr std::size_t kSpan = 256;          // bytes searched for a sync per step
+    static constexpr std::size_t kMaxBlockSize = 256;  // longest block taken (N <= 250)
+    static constexpr std::size_t kMinFrameWindow = 9;  // bytes needed behind a sync to frame
     static constexpr std::int64_t kNoLimit = std::numeric_limits<std::int32_t>::max();
     static constexpr Resume kResume = Resume::BehindBlock;
     // `window`: the bytes from the window's start to its end.

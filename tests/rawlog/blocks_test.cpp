@@ -44,7 +44,8 @@ Log eventBlock(std::uint8_t code, const std::string& name) {
 }
 
 TEST(Blocks, IdentificationKeepsItsTextsAsWritten) {
-    const auto fields = zev::rawlog::decodeIdentification(identificationBlock(layout::CheckWord::ByteSum));
+    const auto fields =
+        zev::rawlog::decodeIdentification(identificationBlock(layout::CheckWord::ByteSum));
     ASSERT_TRUE(fields);
     EXPECT_EQ(fields->receiverName, "ZEV-1 0042");
     EXPECT_EQ(fields->serialNumber, "V-1 0042");  // the last 8 of the name

@@ -98,11 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {{0, 85}, {85, 67}},
                    {{0, 85}}},
         // Only the look-ahead finds a header inside a block.
-        PolicyCase{"HeaderInsideABlock",
-                   blockHidingAHeader(),
-                   {{0, 46}},
-                   {{0, 46}, {6, 16}},
-                   {{0, 46}}},
+        PolicyCase{
+            "HeaderInsideABlock", blockHidingAHeader(), {{0, 46}}, {{0, 46}, {6, 16}}, {{0, 46}}},
         // N = 251 is framed by the whole-log scan, while the windows pass over its sync and find
         // the block inside.
         PolicyCase{"OverlongBlock",
@@ -120,7 +117,7 @@ TEST(Framer, SearchStopsAtItsEndButTakesABlockReachingPastIt) {
     const auto frame = scanner.next();
     ASSERT_TRUE(frame);
     EXPECT_EQ(frame->block.size(), 85u);
-    EXPECT_TRUE(frame->checksumOk);
+    EXPECT_TRUE(frame->checksumOk());
     EXPECT_FALSE(zev::rawlog::BlockScanner(log, 10).next());
 }
 

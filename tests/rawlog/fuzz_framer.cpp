@@ -61,8 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     scanWhole<zev::rawlog::HeaderScanner>(log, false);
 
     // The converter's windows, in memory and over a stream.
-    std::istringstream in(std::string(reinterpret_cast<const char*>(data), size),
-                          std::ios::binary);
+    std::istringstream in(std::string(reinterpret_cast<const char*>(data), size), std::ios::binary);
     zev::conv::VLogParserZEV parser(in, 0);
     zev::conv::BlockBuffer buffer;
     std::size_t length = 0;

@@ -62,8 +62,8 @@ std::vector<fs::path> replacedOutputs(const fs::path& outputPath, std::uint8_t c
 }
 
 // Records the outputs in the project file; `result` comes back as the call's result.
-Result writeProjectFile(const fs::path& outputPath, const ObservationSettings& settings, Result result,
-                        const ConversionEnvironment& environment) {
+Result writeProjectFile(const fs::path& outputPath, const ObservationSettings& settings,
+                        Result result, const ConversionEnvironment& environment) {
     const std::uint8_t flags = settings.contentFlags;
     const bool raw = (flags & identification::kContentRaw) != 0;
     const fs::path projectPath = OutputFile(outputPath, ".GPS");

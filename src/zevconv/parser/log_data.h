@@ -77,7 +77,8 @@ struct VLogDataMarconiZEV16 final
 
 // Block 21, position: byte sum.
 struct VLogDataMarconiZEV21 final
-    : VLogDataMarconiImage<zev::log::position::kBlockSize, kTypePosition, zev::log::BlockId::Position> {
+    : VLogDataMarconiImage<zev::log::position::kBlockSize, kTypePosition,
+                           zev::log::BlockId::Position> {
     rawlog::Position Fields() const { return *rawlog::decodePosition(image); }
 };
 

@@ -75,9 +75,8 @@ Result convert(const fs::path& logPath, const fs::path& outputPath, VWaitAbstrac
     if (headerResult < 0) {
         return headerResult;
     }
-    const bool positionsPresent =
-        (rawlog::decodeIdentification(header)->contentFlags & identification::kContentPositions) !=
-        0;
+    const bool positionsPresent = (rawlog::decodeIdentification(header)->contentFlags &
+                                   identification::kContentPositions) != 0;
 
     std::optional<fs::path> positionFile;
     if (positionsPresent) {

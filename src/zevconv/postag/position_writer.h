@@ -12,10 +12,10 @@
 #include <memory>
 #include <optional>
 
+#include "rawlog/blocks.h"
 #include "suite/files/data_file.h"
 #include "suite/files/gps_point.h"
 #include "suite/files/tag_point.h"
-#include "rawlog/blocks.h"
 
 namespace zev::conv {
 
