@@ -3,11 +3,9 @@
 #include <algorithm>
 #include <fstream>
 #include <limits>
-#include <memory>
 #include <system_error>
 #include <variant>
 
-#include "format/le.h"
 #include "rawlog/blocks.h"
 #include "rawlog/log_clock.h"
 #include "zevconv/files/older_outputs.h"

@@ -4,8 +4,6 @@
 #include <cfenv>
 #include <cmath>
 
-#include "format/le.h"
-#include "format/log_format.h"
 #include "gnss/week.h"
 #include "rawlog/blocks.h"
 #include "zevconv/errors/errors.h"
@@ -14,9 +12,6 @@
 namespace zev::conv {
 
 namespace {
-
-namespace position = zev::log::position;
-namespace channels = zev::log::channels;
 
 // Solution modes of a valid fix, and those of them computed with corrections.
 bool isValidFix(std::uint8_t mode) {
