@@ -13,7 +13,7 @@
 #include "cli/log_summary.h"
 #include "format/gps.h"
 #include "format/log_format.h"
-#include "zevconv/parser/log_parser.h"
+#include "rawlog/blocks.h"
 
 namespace zev::cli {
 
@@ -77,7 +77,7 @@ void printText(const std::string& path, const LogSummary& s) {
     fmt::print("  blocks      {:>3}  {:<15} {:>9} {:>9} {:>9} {:>9}\n", "id", "name", "found",
                "accepted", "dropped", "sum ok");
     for (const auto& [id, c] : s.blocks) {
-        const bool decoded = zev::conv::VLogBuilderZEV::Decodes(static_cast<std::uint8_t>(id));
+        const bool decoded = rawlog::convertedId(static_cast<std::uint8_t>(id));
         fmt::print("              {:>3}  {:<15} {:>9} {:>9} {:>9} {:>9}\n", id, blockName(id),
                    c.framed, decoded ? std::to_string(c.accepted) : "-",
                    decoded ? std::to_string(c.framed - c.accepted) : "-", c.sumValid);

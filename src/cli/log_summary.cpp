@@ -1,9 +1,12 @@
 #include "cli/log_summary.h"
 
+#include <algorithm>
+#include <iterator>
+#include <vector>
+
 #include "format/gps.h"
-#include "format/le.h"
 #include "format/log_format.h"
-#include "zevconv/parser/log_parser.h"
+#include "rawlog/blocks.h"
 
 namespace zev::cli {
 
@@ -11,23 +14,26 @@ namespace {
 
 namespace layout = zev::log;
 
-Identification readIdentification(le::Bytes block) {
-    using namespace layout::identification;
+Identification identificationOf(const rawlog::Identification& fields) {
     return {
-        .receiverName = le::text(block, kReceiverName, kReceiverNameWidth),
-        .serialNumber = le::text(block, kSerialNumber, kSerialNumberWidth),
-        .fileId = le::text(block, kFileId, kFileIdWidth),
-        .project = le::text(block, kProject, kProjectWidth),
-        .operatorName = le::text(block, kOperator, kOperatorWidth),
-        .antennaType = le::text(block, kAntennaType, kAntennaTypeWidth),
-        .antennaHeightMm = le::u16(block, kAntennaHeight),
-        .intervalSeconds = le::u8(block, kInterval),
-        .contentFlags = le::u8(block, kContentFlags),
-        .recordingMode = le::u8(block, kRecordingMode),
-        .versionMajor = le::u8(block, kVersionMajor),
-        .versionMinor = le::u8(block, kVersionMinor),
-        .checkWordZero = le::u16(block, kCheckWord) == 0,
+        .receiverName = rawlog::shownText(fields.receiverName),
+        .serialNumber = rawlog::shownText(fields.serialNumber),
+        .fileId = rawlog::shownText(fields.fileId),
+        .project = rawlog::shownText(fields.project),
+        .operatorName = rawlog::shownText(fields.operatorName),
+        .antennaType = rawlog::shownText(fields.antennaType),
+        .antennaHeightMm = fields.antennaHeightMm,
+        .intervalSeconds = fields.intervalSeconds,
+        .contentFlags = fields.contentFlags,
+        .recordingMode = fields.recordingMode,
+        .versionMajor = fields.versionMajor,
+        .versionMinor = fields.versionMinor,
+        .checkWordZero = fields.checkWord == 0,
     };
+}
+
+std::vector<std::uint8_t> readAll(std::istream& log) {
+    return {std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>()};
 }
 
 }  // namespace
@@ -50,46 +56,40 @@ double LogSummary::durationSeconds() const {
 
 LogSummary summarizeLog(std::istream& log) {
     LogSummary summary;
-    zev::conv::VLogParserZEV parser(log, 0);
-    zev::conv::VLogBuilderZEV builder;
-    zev::conv::BlockBuffer buffer;
-    std::size_t length = 0;
-    std::int32_t category = 0;
-    while (parser.ReadNextBlock(length, buffer, category)) {
-        const le::Bytes block(buffer.data(), length);
-        const int id = block[layout::kOffsetId];
-        BlockCounts& counts = summary.blocks[id];
+    const std::vector<std::uint8_t> bytes = readAll(log);
+    const rawlog::Bytes all(bytes);
+    summary.sizeBytes = bytes.size();
+    // Framed as the converter frames the log, so the counts are what it takes.
+    std::int64_t position = 0;
+    while (const auto frame = rawlog::ReadAheadWindow::searchIn(all, position)) {
+        const rawlog::Bytes block = frame->block;
+        BlockCounts& counts = summary.blocks[frame->id];
         ++counts.framed;
-        const bool valid = layout::checkWordIsSum(block, block.size());
-        counts.sumValid += valid;
+        const bool sumValid = frame->checksumOk();
+        counts.sumValid += sumValid;
 
-        if (id == layout::idByte(layout::BlockId::Identification) && !summary.identification &&
-            length == layout::identification::kBlockSize) {
-            summary.identification = readIdentification(block);
+        if (frame->id == layout::idByte(layout::BlockId::Identification) &&
+            !summary.identification && block.size() == layout::identification::kBlockSize) {
+            summary.identification = identificationOf(*rawlog::decodeIdentification(block));
         }
-        if (id == layout::idByte(layout::BlockId::Measurements) && valid) {
+        if (frame->id == layout::idByte(layout::BlockId::Measurements) && sumValid) {
             ++summary.measurementEpochs;
         }
-        const auto data = builder.Build(category, block);
-        if (!data) {
+        if (!rawlog::convertedId(frame->id) || !rawlog::passesConverterChecks(block)) {
             continue;
         }
         ++counts.accepted;
-        if (data->type == zev::conv::kTypePosition) {
-            const GpsInstant at{le::u16(block, layout::position::kWeek),
-                                le::f64(block, layout::position::kTimeOfWeek)};
+        if (frame->id == layout::idByte(layout::BlockId::Position)) {
+            const rawlog::Position fix = *rawlog::decodePosition(block);
+            const GpsInstant at{fix.week, fix.timeOfWeek};
             if (!summary.first) {
                 summary.first = at;
             }
             summary.last = at;
-        } else if (data->type == zev::conv::kTypeEvent) {
-            ++summary.eventCodes[block[layout::event::kCode]];
+        } else if (frame->id == layout::idByte(layout::BlockId::Event)) {
+            ++summary.eventCodes[rawlog::decodeEvent(block)->code];
         }
     }
-    log.clear();
-    log.seekg(0, std::ios::end);
-    const auto size = log.tellg();
-    summary.sizeBytes = size < 0 ? 0 : static_cast<std::uint64_t>(size);
     return summary;
 }
 

@@ -12,7 +12,7 @@ namespace zev::cli {
 
 struct BlockCounts {
     std::uint64_t framed = 0;    // framed blocks the scanner found with this id
-    std::uint64_t accepted = 0;  // turned into decoded blocks by the converter's parser
+    std::uint64_t accepted = 0;  // that pass the converter's checks (rawlog::passesConverterChecks)
     std::uint64_t sumValid = 0;  // whose check word is the byte sum
 };
 

@@ -1,18 +1,96 @@
-// Decoding of the log blocks that carry time, measurements and orbits (layouts in
-// format/log_format.h): position (21), measurements (23) and ephemeris (22).
+// The decoding of every block kind of the log (layouts in format/log_format.h), each into a
+// plain struct: identification (12), event (14), attribute (16), position (21), ephemeris (22),
+// measurements (23) and channel status (33); and the converter's checks of the blocks it takes.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
+#include "format/log_format.h"
 #include "format/nav_words.h"
-#include "rawlog/block_scanner.h"
+#include "rawlog/framer.h"
 
 namespace zev::rawlog {
 
 inline constexpr int kMaxPrn = 32;
+
+// Block 12, the receiver identification. Text fields hold every byte of their width, as the
+// receiver wrote them: each reader shows them by its own rule (shownText, or as they stand).
+struct Identification {
+    std::string receiverName;
+    std::string serialNumber;
+    std::string antennaType;
+    std::string fileId;
+    std::string project;
+    std::string operatorName;
+    std::uint8_t intervalSeconds = 0;
+    std::uint16_t antennaHeightMm = 0;
+    std::uint8_t contentFlags = 0;   // log::identification::kContentRaw, kContentPositions
+    std::uint8_t recordingMode = 0;  // 1 continuous, 0 while collecting features
+    bool dateInNames = false;
+    std::uint8_t versionMajor = 0;
+    std::uint8_t versionMinor = 0;
+    std::uint16_t checkWord = 0;  // 0 or the byte sum, as receivers write it
+};
+
+// The identification held by the first 152 bytes of `block`; none when it is shorter.
+std::optional<Identification> decodeIdentification(Bytes block);
+
+// A text field up to its first NUL, blanks removed at both ends.
+std::string shownText(std::string_view field);
+
+// Block 14, a feature event. A short event (a closing code) holds no height and no name.
+struct Event {
+    std::uint8_t code = 0;  // log::event::Code
+    std::uint16_t featureNumber = 0;
+    std::uint16_t antennaHeightMm = 0;
+    std::string name;  // shown text
+};
+
+// The event of `block`, its size by its code; none when the block is shorter than that.
+std::optional<Event> decodeEvent(Bytes block);
+
+// Block 16, a feature attribute.
+struct Attribute {
+    std::uint16_t code = 0;
+    std::string name;   // shown text
+    std::string value;  // shown text
+};
+
+// The attribute of `block`; none when it is shorter than 43 bytes.
+std::optional<Attribute> decodeAttribute(Bytes block);
+
+// Block 21, a position solution.
+struct Position {
+    int week = 0;                      // as stored: weeks since 1980-01-06, maybe rolled over
+    double timeOfWeek = 0.0;           // [s]
+    double x = 0.0, y = 0.0, z = 0.0;  // [m], WGS-84 ECEF
+    float horizontalPrecision = 0.0F;  // [m]
+    float verticalPrecision = 0.0F;    // [m]
+    std::uint16_t horizontalPrecisionTenths = 0;
+    std::uint16_t verticalPrecisionTenths = 0;
+    std::uint8_t solutionMode = 0;  // bits 0..4
+};
+
+// The position of `block`, whatever its time; none when it is shorter than 85 bytes.
+std::optional<Position> decodePosition(Bytes block);
+
+// Block 33, the channel status: the satellites each channel tracks.
+struct ChannelStatus {
+    struct Channel {
+        int prn = 0;
+        bool used = false;  // in the solution
+    };
+    std::size_t count = 0;  // the count field, at most the 12 channels the block has room for
+    std::array<Channel, log::channels::kMaxEntries> channels{};
+};
+
+// The channel status of `block`; none when it is shorter than 67 bytes.
+std::optional<ChannelStatus> decodeChannelStatus(Bytes block);
 
 struct WeekTime {
     int week = 0;
@@ -36,6 +114,9 @@ struct Measurements {
     double receiveTime = 0;  // time of week by the receiver clock [s]
     std::vector<SatelliteMeasurement> satellites;
 };
+
+// A measurement block's receive time, when plausible and the block holds it.
+std::optional<double> measurementTime(Bytes block);
 
 // A measurement block's epoch; none when its time is not plausible or the block is too short
 // for its fixed part. Satellites beyond what the block holds are left out.
@@ -63,5 +144,14 @@ struct EphemerisBlock {
 
 // An ephemeris block's PRN and decoded subframes; none when it is too short for the 24 words.
 std::optional<EphemerisBlock> decodeEphemeris(Bytes block);
+
+// The post-processing converter's checks of a block it takes: the id's size (an event's by its
+// code), and a check word of 0 (events, attributes), the byte sum (positions, channel status,
+// measurements) or either (identification, as receivers write both). Other ids fail.
+bool passesConverterChecks(Bytes block);
+
+// Whether the converter takes blocks of this id in every log (measurements it takes only from
+// a log without positions).
+bool convertedId(std::uint8_t id);
 
 }  // namespace zev::rawlog

@@ -32,7 +32,7 @@ std::optional<LogReference> findReference(Bytes log, std::uint16_t minimumWeek) 
     std::optional<double> lastMeasurement;
     std::optional<FirstEphemeris> ephemeris;
     while (const auto frame = scanner.next()) {
-        if (!frame->checksumOk) {
+        if (!frame->checksumOk()) {
             continue;
         }
         switch (static_cast<log::BlockId>(frame->id)) {

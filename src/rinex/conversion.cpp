@@ -12,7 +12,7 @@
 #include "format/gps.h"
 #include "format/log_format.h"
 #include "gnss/week.h"
-#include "rawlog/block_scanner.h"
+#include "rawlog/framer.h"
 #include "rawlog/log_clock.h"
 #include "rawlog/log_file.h"
 #include "rinex/log_scanner.h"

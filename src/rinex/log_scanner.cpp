@@ -1,7 +1,7 @@
 #include "rinex/log_scanner.h"
 
 #include <algorithm>
-#include <cstring>
+#include <array>
 #include <iterator>
 #include <tuple>
 
@@ -19,27 +19,19 @@ bool eventOrder(const HeaderIndex::Header& a, const HeaderIndex::Header& b) {
 }  // namespace
 
 HeaderIndex::HeaderIndex(Bytes log) {
-    const auto* data = log.data();
-    std::size_t offset = 0;
-    while (offset < log.size()) {
-        const auto* sync = static_cast<const std::uint8_t*>(
-            std::memchr(data + offset, log::kSync, log.size() - offset));
-        if (sync == nullptr) {
-            break;
+    rawlog::HeaderScanner scanner(log);
+    while (const auto frame = scanner.next()) {
+        if (frame->id != log::idByte(log::BlockId::Event) &&
+            frame->id != log::idByte(log::BlockId::Measurements)) {
+            continue;
         }
-        offset = static_cast<std::size_t>(sync - data);
         // The header and the first data bytes, zeros past the end of the log.
         std::array<std::uint8_t, log::event::kAntennaHeight> head{};
         for (std::size_t i = 0; i < head.size(); ++i) {
-            head[i] = rawlog::byteAt(log, offset + i);
+            head[i] = rawlog::byteAt(log, frame->offset + i);
         }
-        const std::uint8_t id = head[log::kOffsetId];
-        if (rawlog::framesAt(log, offset) && (id == log::idByte(log::BlockId::Event) ||
-                                              id == log::idByte(log::BlockId::Measurements))) {
-            m_headers.push_back({offset, id, le::u8(head, log::event::kCode),
-                                 le::u16(head, log::event::kFeatureNumber)});
-        }
-        ++offset;
+        m_headers.push_back({frame->offset, frame->id, le::u8(head, log::event::kCode),
+                             le::u16(head, log::event::kFeatureNumber)});
     }
     std::copy_if(m_headers.begin(), m_headers.end(), std::back_inserter(m_events),
                  [](const Header& h) { return h.id == log::idByte(log::BlockId::Event); });

@@ -1,12 +1,12 @@
 // The block headers of a receiver log for the event look-ahead of the observation writer. The
-// scan itself is the shared one of rawlog/block_scanner.h.
+// scan itself is the shared one of rawlog/framer.h.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-#include "rawlog/block_scanner.h"
+#include "rawlog/framer.h"
 
 namespace zev::rinex {
 

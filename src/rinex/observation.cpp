@@ -15,7 +15,6 @@ namespace {
 
 namespace ev = log::event;
 namespace meas = log::measurements;
-namespace ident = log::identification;
 
 constexpr std::size_t kSatellitesPerEpochLine = 12;
 constexpr std::size_t kEpochContinuationIndent = 32;
@@ -123,22 +122,23 @@ int ObservationWriter::satellites() const {
 }
 
 void ObservationWriter::identification(Bytes block) {
-    if (block.size() < ident::kBlockSize) {
+    const std::optional<rawlog::Identification> fields = rawlog::decodeIdentification(block);
+    if (!fields) {
         return;
     }
-    m_texts.receiverNumber += le::rawText(block, ident::kSerialNumber, ident::kSerialNumberWidth);
-    m_texts.antennaType += le::rawText(block, ident::kAntennaType, ident::kAntennaTypeWidth);
+    m_texts.receiverNumber += fields->serialNumber;
+    m_texts.antennaType += fields->antennaType;
     if (isBlank(m_texts.observer)) {
-        m_texts.observer = le::rawText(block, ident::kOperator, ident::kOperatorWidth);
+        m_texts.observer = fields->operatorName;
     }
     if (isBlank(m_texts.agency)) {
-        m_texts.agency = le::rawText(block, ident::kProject, ident::kProjectWidth);
+        m_texts.agency = fields->project;
     }
     if (isBlank(m_texts.receiverVersion)) {
-        m_texts.receiverVersion = std::to_string(le::u8(block, ident::kVersionMinor));
+        m_texts.receiverVersion = std::to_string(fields->versionMinor);
     }
     if (!m_antennaHeightMm) {
-        m_antennaHeightMm = le::u16(block, ident::kAntennaHeight);
+        m_antennaHeightMm = fields->antennaHeightMm;
     }
 }
 

@@ -8,8 +8,8 @@
 
 #include "format/gps.h"
 #include "gnss/week.h"
-#include "rawlog/block_scanner.h"
 #include "rawlog/blocks.h"
+#include "rawlog/framer.h"
 #include "rawlog/log_clock.h"
 
 namespace zev::suite {

@@ -10,41 +10,23 @@
 #include "format/gps.h"
 #include "format/le.h"
 #include "format/log_format.h"
+#include "rawlog/blocks.h"
 
 namespace zev::util {
 
 namespace {
 
-// Block offsets of the header record's fields: a memory block starts with its owner byte, so
-// a field lies one byte further than in the file.
+// A memory block starts with its owner byte, so the file's header record (the identification
+// block) starts one byte further.
 constexpr std::size_t kFileStart = link::kBlockOwner + 1;
-constexpr std::size_t kDateFlagOffset = kFileStart + log::identification::kDateInNames;
-constexpr std::size_t kNameOffset = kFileStart + log::identification::kFileId;
-constexpr std::size_t kNameSize = log::identification::kFileIdWidth;
-constexpr std::size_t kProjectOffset = kFileStart + log::identification::kProject;
-constexpr std::size_t kProjectSize = log::identification::kProjectWidth;
-constexpr std::size_t kOperatorOffset = kFileStart + log::identification::kOperator;
-constexpr std::size_t kOperatorSize = log::identification::kOperatorWidth;
 // Where a time record's type byte lies when it follows the header record directly.
 constexpr std::size_t kUsualTimeRecord =
     kFileStart + log::identification::kBlockSize + log::kOffsetId;
 
 constexpr std::uint8_t kTimeRecordType = log::idByte(log::BlockId::Position);
-constexpr std::array kKnownTypes{log::idByte(log::BlockId::Identification), kTimeRecordType,
-                                 log::idByte(log::BlockId::Ephemeris),
-                                 log::idByte(log::BlockId::Measurements),
-                                 log::idByte(log::BlockId::ChannelStatus)};
-// From a record's type byte: its length byte, and its time and week fields.
-constexpr std::size_t kLengthFromType = log::kOffsetLength - log::kOffsetId;
+// From a record's type byte: its time and week fields.
 constexpr std::size_t kSecondsFromType = log::position::kTimeOfWeek - log::kOffsetId;
 constexpr std::size_t kWeekFromType = log::position::kWeek - log::kOffsetId;
-
-bool isRecordStart(const link::Block& block, std::size_t at) {
-    const std::uint8_t type = block[at];
-    return at + 1 < block.size() &&
-           std::find(kKnownTypes.begin(), kKnownTypes.end(), type) != kKnownTypes.end() &&
-           block[at + 1] == log::complementOf(type);
-}
 
 std::optional<TimeRecord> timeRecordAt(const link::Block& block, std::size_t typeAt) {
     if (typeAt + kWeekFromType + sizeof(std::uint16_t) > block.size()) {
@@ -55,9 +37,10 @@ std::optional<TimeRecord> timeRecordAt(const link::Block& block, std::size_t typ
 }
 
 // The first block's 8-bit texts are taken as Latin-1.
-std::string latin1ToUtf8(std::span<const std::uint8_t> bytes) {
+std::string latin1ToUtf8(std::string_view field) {
     std::string text;
-    for (const std::uint8_t byte : bytes) {
+    for (const char c : field) {
+        const auto byte = static_cast<std::uint8_t>(c);
         if (byte == 0) {
             break;
         }
@@ -129,23 +112,9 @@ std::string safeFileName(std::string_view name) {
 }
 
 std::optional<TimeRecord> findTimeRecord(const link::Block& block) {
-    if (block[kUsualTimeRecord] == kTimeRecordType &&
-        block[kUsualTimeRecord + 1] == log::complementOf(kTimeRecordType)) {
-        return timeRecordAt(block, kUsualTimeRecord);
-    }
-    std::size_t at = 0;
-    while (at < block.size() - 1) {
-        if (!isRecordStart(block, at)) {
-            ++at;
-        } else if (block[at] == kTimeRecordType) {
-            return timeRecordAt(block, at);
-        } else if (at + kLengthFromType < block.size()) {
-            at += block[at + kLengthFromType] + log::kFrameOverhead;
-        } else {
-            break;
-        }
-    }
-    return std::nullopt;
+    const std::optional<std::size_t> at =
+        rawlog::MemoryBlockSearch::findRecord(block, kTimeRecordType, kUsualTimeRecord);
+    return at ? timeRecordAt(block, *at) : std::nullopt;
 }
 
 std::optional<ListingDate> dateOf(const TimeRecord& record) {
@@ -164,15 +133,18 @@ std::optional<ListingDate> dateOf(const TimeRecord& record) {
 }
 
 FirstBlockInfo readFirstBlock(const link::Block& block) {
+    const rawlog::Identification header = *rawlog::decodeIdentification(
+        std::span(block).subspan(kFileStart, log::identification::kBlockSize));
     FirstBlockInfo info;
-    for (std::size_t i = kNameOffset; i < kNameOffset + kNameSize; ++i) {
-        if (block[i] > 32 && block[i] < 128) {
-            info.name += static_cast<char>(block[i]);
+    for (const char c : header.fileId) {
+        const auto byte = static_cast<std::uint8_t>(c);
+        if (byte > 32 && byte < 128) {
+            info.name += c;
         }
     }
-    info.project = latin1ToUtf8(std::span(block).subspan(kProjectOffset, kProjectSize));
-    info.operatorName = latin1ToUtf8(std::span(block).subspan(kOperatorOffset, kOperatorSize));
-    info.dated = block[kDateFlagOffset] != 0;
+    info.project = latin1ToUtf8(header.project);
+    info.operatorName = latin1ToUtf8(header.operatorName);
+    info.dated = header.dateInNames;
     info.timeRecord = findTimeRecord(block);
     return info;
 }

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "format/le.h"
+#include "rawlog/blocks.h"
 #include "suite/files/project_file.h"
 #include "zevconv/driver/stand_in_components.h"
 #include "zevconv/files/older_outputs.h"
@@ -58,9 +58,8 @@ std::vector<fs::path> replacedOutputs(const suite::ProjectPaths& paths, std::uin
 }
 
 // Records the outputs in the project file; `result` comes back as the call's result.
-Result writeProjectFile(const suite::ProjectPaths& paths, const LogHeader& header,
-                        const ObservationSettings& settings, Result result,
-                        const ConversionEnvironment& environment) {
+Result writeProjectFile(const suite::ProjectPaths& paths, const ObservationSettings& settings,
+                        Result result, const ConversionEnvironment& environment) {
     const std::uint8_t flags = settings.contentFlags;
     const bool raw = (flags & identification::kContentRaw) != 0;
     if (!raw) {
@@ -78,7 +77,7 @@ Result writeProjectFile(const suite::ProjectPaths& paths, const LogHeader& heade
     }
     if ((flags & identification::kContentPositions) != 0) {
         project.SetPositionFile(paths.positions.string());
-        project.SetPositionLevel(header[identification::kRecordingMode] == 1 ? 2 : 1);
+        project.SetPositionLevel(settings.continuousRecording ? 2 : 1);
     }
     if (result == TagCollector::kNothingToWrite) {
         result = kOk;
@@ -143,7 +142,7 @@ Result convert(const char* logPath, const char* outputPath,
     if (result >= 0 &&
         ((settings.contentFlags & identification::kContentPositions) != 0 || result == kOk ||
          result == TagCollector::kNothingToWrite || result == kFeaturesDropped)) {
-        result = writeProjectFile(paths, header, settings, result, environment);
+        result = writeProjectFile(paths, settings, result, environment);
     }
     if (result < 0) {
         if (isLibraryFamilyFailure(result)) {
@@ -161,18 +160,16 @@ Result convert(const char* logPath, const char* outputPath,
 }  // namespace
 
 ObservationSettings ObservationSettingsFrom(const LogHeader& header) {
+    const rawlog::Identification fields = *rawlog::decodeIdentification(header);
     ObservationSettings settings;
-    settings.receiverName =
-        le::text(header, identification::kReceiverName, identification::kReceiverNameWidth);
-    settings.recordingInterval = header[identification::kInterval];
-    settings.antennaHeight =
-        static_cast<float>(le::u16(header, identification::kAntennaHeight) * 0.001);
-    settings.contentFlags = header[identification::kContentFlags];
-    settings.continuousRecording = header[identification::kRecordingMode] == 1;
-    settings.fileIdentification =
-        le::text(header, identification::kFileId, identification::kFileIdWidth);
-    settings.firstVersion = header[identification::kVersionMajor];
-    settings.secondVersion = header[identification::kVersionMinor];
+    settings.receiverName = rawlog::shownText(fields.receiverName);
+    settings.recordingInterval = fields.intervalSeconds;
+    settings.antennaHeight = static_cast<float>(fields.antennaHeightMm * 0.001);
+    settings.contentFlags = fields.contentFlags;
+    settings.continuousRecording = fields.recordingMode == 1;
+    settings.fileIdentification = rawlog::shownText(fields.fileId);
+    settings.firstVersion = fields.versionMajor;
+    settings.secondVersion = fields.versionMinor;
     return settings;
 }
 

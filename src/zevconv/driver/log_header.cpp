@@ -1,8 +1,9 @@
 #include "zevconv/driver/log_header.h"
 
 #include <fstream>
-#include <memory>
+#include <optional>
 #include <system_error>
+#include <variant>
 
 #include "zevconv/parser/log_parser.h"
 
@@ -37,18 +38,18 @@ Result ReadLogHeader(const char* logPath, LogHeader* header) {
             return kStgEAccessDenied;
         }
         VLogParserZEV parser(log, kNoLimit);
-        const std::unique_ptr<VLogData> first = parser.NextData();
-        if (!first || first->type != kTypeIdentification) {
+        const std::optional<VLogBlock> first = parser.NextData();
+        const auto* block = first ? std::get_if<VLogDataMarconiZEV12>(&*first) : nullptr;
+        if (block == nullptr) {
             return kNoIdentificationBlock;
         }
-        const auto& block = static_cast<const VLogDataMarconiZEV12&>(*first);
-        const std::uint8_t flags = block.image[identification::kContentFlags];
-        const std::uint8_t mode = block.image[identification::kRecordingMode];
-        if ((flags & (identification::kContentRaw | identification::kContentPositions)) == 0 ||
-            mode > 1) {
+        const rawlog::Identification fields = block->Fields();
+        if ((fields.contentFlags &
+             (identification::kContentRaw | identification::kContentPositions)) == 0 ||
+            fields.recordingMode > 1) {
             return kUnusableContentFlags;
         }
-        *header = block.image;
+        *header = block->image;
         return kOk;
     } catch (...) {
         return ResultFromCurrentError();

@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <fstream>
 #include <limits>
-#include <memory>
+#include <variant>
 
-#include "format/le.h"
-#include "format/log_format.h"
 #include "rawlog/blocks.h"
 #include "rawlog/log_clock.h"
 #include "zevconv/files/older_outputs.h"
@@ -40,16 +38,23 @@ rawlog::LogClock epochClock(const std::vector<EpochTime>& epochs) {
 
 // A measurement block's epoch; none when its time is not plausible or nothing dates it.
 std::optional<EpochTime> epochOf(const VLogDataMarconiZEV23& block, rawlog::LogClock& clock) {
-    const double timeOfWeek = le::f64(block.Image(), zev::log::measurements::kReceiveTime);
-    if (!rawlog::plausibleTimeOfWeek(timeOfWeek)) {
+    const std::optional<double> receiveTime = block.ReceiveTime();
+    if (!receiveTime) {
         return std::nullopt;
     }
+    const double timeOfWeek = *receiveTime;
     const std::optional<int> week = clock.epochWeek(timeOfWeek);
     if (!week || *week <= 0 || *week > std::numeric_limits<std::uint16_t>::max()) {
         return std::nullopt;
     }
     return EpochTime{static_cast<std::uint16_t>(*week), timeOfWeek};
 }
+
+// The handlers of the decoded block kinds, as one visitor.
+template <typename... Handlers>
+struct Overloaded : Handlers... {
+    using Handlers::operator()...;
+};
 
 // The folder the outputs go to; its disk is the one watched for free space. (Watching the
 // folder rather than the root of its path finds the disk actually written to wherever
@@ -92,44 +97,41 @@ Result convert(const fs::path& logPath, std::uint8_t contentFlags, const suite::
     const std::uint64_t span = endPercent - startPercent;
     VLogParserZEV parser(
         log, kNoLimit, positionsPresent ? MeasurementEpochs::Skipped : MeasurementEpochs::Decoded);
-    while (const std::unique_ptr<VLogData> data = parser.NextData()) {
+    while (const std::optional<VLogBlock> data = parser.NextData()) {
         const std::int64_t at = parser.StreamPosition();
         const std::uint64_t offset = at < 0 ? size : std::min<std::uint64_t>(at, size);
         progress.SetProgress(static_cast<std::int32_t>(startPercent + span * offset / size));
         if (!disk.HasRoom()) {
             return kStgEMediumFull;  // the writer closes with its pending point
         }
-        switch (data->type) {
-            case kTypeEvent:
-                tags.AddFeatureEvent(static_cast<const VLogDataMarconiZEV14&>(*data));
-                break;
-            case kTypeAttribute:
-                tags.AddFeatureAttribute(static_cast<const VLogDataMarconiZEV16&>(*data));
-                break;
-            case kTypePosition: {
-                const auto& record = static_cast<const VLogDataMarconiZEV21&>(*data);
-                if (positions.TakePosition(record)) {
+        std::visit(
+            Overloaded{
+                [&](const VLogDataMarconiZEV14& event) { tags.AddFeatureEvent(event.Fields()); },
+                [&](const VLogDataMarconiZEV16& attribute) {
+                    tags.AddFeatureAttribute(attribute.Fields());
+                },
+                [&](const VLogDataMarconiZEV21& record) {
+                    const rawlog::Position position = record.Fields();
+                    if (positions.TakePosition(position)) {
+                        tags.AddVertex(positions.tagPoint());
+                        // The time as the record holds it, its week as the project's files
+                        // carry it.
+                        tags.SetStartTime(ProjectWeek(static_cast<std::uint16_t>(position.week)),
+                                          position.timeOfWeek);
+                    }
+                },
+                [&](const VLogDataMarconiZEV23& measurements) {
+                    if (const auto epoch = epochOf(measurements, measurementClock)) {
+                        tags.AddEpoch(*epoch);
+                    }
+                },
+                [&](const VLogDataMarconiZEV33& channels) {
+                    positions.TakeSatellites(channels.Fields());
                     tags.AddVertex(positions.tagPoint());
-                    // The time as the record holds it, its week as the project's files carry it.
-                    tags.SetStartTime(
-                        ProjectWeek(le::u16(record.Image(), zev::log::position::kWeek)),
-                        le::f64(record.Image(), zev::log::position::kTimeOfWeek));
-                }
-                break;
-            }
-            case kTypeMeasurementEpoch:
-                if (const auto epoch = epochOf(static_cast<const VLogDataMarconiZEV23&>(*data),
-                                               measurementClock)) {
-                    tags.AddEpoch(*epoch);
-                }
-                break;
-            case kTypeChannelStatus:
-                positions.TakeSatellites(static_cast<const VLogDataMarconiZEV33&>(*data));
-                tags.AddVertex(positions.tagPoint());
-                break;
-            default:
-                break;
-        }
+                },
+                [](const VLogDataMarconiZEV12&) {},
+            },
+            *data);
     }
     tags.EndOfLog();
     log.close();

@@ -4,8 +4,6 @@
 #include <cfenv>
 #include <cmath>
 
-#include "format/le.h"
-#include "format/log_format.h"
 #include "gnss/week.h"
 #include "rawlog/blocks.h"
 #include "zevconv/errors/errors.h"
@@ -14,9 +12,6 @@
 namespace zev::conv {
 
 namespace {
-
-namespace position = zev::log::position;
-namespace channels = zev::log::channels;
 
 // Solution modes of a valid fix, and those of them computed with corrections.
 bool isValidFix(std::uint8_t mode) {
@@ -76,14 +71,13 @@ std::uint16_t ProjectWeek(std::uint16_t storedWeek) {
     return gnss::StoredWeekFrom(gnss::MinimumWeek(), storedWeek);
 }
 
-bool PositionWriter::TakePosition(const VLogDataMarconiZEV21& record) {
-    const BlockBytes image = record.Image();
+bool PositionWriter::TakePosition(const rawlog::Position& record) {
     if (!writePending()) {
         RaiseResult(kStgEWriteFault);
     }
     m_tagPoint = suite::TagPoint{};
     m_current = suite::GpsPoint{};
-    const double timeOfWeek = le::f64(image, position::kTimeOfWeek);
+    const double timeOfWeek = record.timeOfWeek;
     if (!rawlog::plausibleTimeOfWeek(timeOfWeek)) {
         m_pending = false;  // the satellites that follow have no point to complete
         return false;
@@ -91,8 +85,7 @@ bool PositionWriter::TakePosition(const VLogDataMarconiZEV21& record) {
 
     try {
         gnss::Geodetic geodetic;
-        EcefToGeodetic(le::f64(image, position::kX), le::f64(image, position::kY),
-                       le::f64(image, position::kZ), kReceiverSemiMajorAxis, kReceiverSemiMinorAxis,
+        EcefToGeodetic(record.x, record.y, record.z, kReceiverSemiMajorAxis, kReceiverSemiMinorAxis,
                        &geodetic);
         m_current.latitude = geodetic.latitude;
         m_current.longitude = geodetic.longitude;
@@ -102,24 +95,23 @@ bool PositionWriter::TakePosition(const VLogDataMarconiZEV21& record) {
         m_current.flags |= suite::GpsPoint::kNotValidFix;
     }
 
-    const float precision1 = perAxis(le::f32(image, position::kHorizontalPrecision));
-    m_current.precision1 = {precision1, precision1, le::f32(image, position::kVerticalPrecision)};
+    const float precision1 = perAxis(record.horizontalPrecision);
+    m_current.precision1 = {precision1, precision1, record.verticalPrecision};
 
-    const std::uint16_t week = ProjectWeek(le::u16(image, position::kWeek));
+    const std::uint16_t week = ProjectWeek(static_cast<std::uint16_t>(record.week));
     // The receiver's seconds are a binary double a hair below many decimal times (12.34 s is
     // 12.3399...); the thousandth of a centisecond keeps those on their centisecond.
     const auto centiseconds = static_cast<std::int64_t>(std::floor(100.0 * timeOfWeek + 0.001));
     m_current.time = suite::GpsTime::normalised(week, centiseconds);
 
-    const std::uint8_t mode = le::u8(image, position::kSolutionMode) & position::kSolutionModeMask;
+    const std::uint8_t mode = record.solutionMode;
     if (!isValidFix(mode)) {
         m_current.flags |= suite::GpsPoint::kNotValidFix;
     }
 
-    const float precision2 = perAxis(le::u16(image, position::kHorizontalPrecisionTenths) * 0.1);
-    m_current.precision2 = {
-        precision2, precision2,
-        static_cast<float>(le::u16(image, position::kVerticalPrecisionTenths) * 0.1)};
+    const float precision2 = perAxis(record.horizontalPrecisionTenths * 0.1);
+    m_current.precision2 = {precision2, precision2,
+                            static_cast<float>(record.verticalPrecisionTenths * 0.1)};
     m_current.reserved = 0;
 
     const double recordTime = m_current.time.timeOfWeek / 100.0;
@@ -147,22 +139,17 @@ bool PositionWriter::TakePosition(const VLogDataMarconiZEV21& record) {
     return true;
 }
 
-void PositionWriter::TakeSatellites(const VLogDataMarconiZEV33& record) {
+void PositionWriter::TakeSatellites(const rawlog::ChannelStatus& record) {
     if (!m_pending) {
         return;
     }
-    const BlockBytes image = record.Image();
     m_current.clearSatellites();
     m_tagPoint.satellites = 0;
-    // The count field has room for 15, the block for 12 channels.
-    const std::size_t count = std::min<std::size_t>(
-        le::u8(image, channels::kCount) & channels::kCountMask, channels::kMaxEntries);
-    for (std::size_t k = 0; k < count; ++k) {
-        const std::uint8_t field = le::u8(image, channels::kEntries + k * channels::kEntrySize);
-        if ((field & channels::kUsedMask) == channels::kUsedMask) {
-            const int prn = zev::log::prnFromField(field);
-            m_current.setSatellite(prn);
-            m_tagPoint.satellites |= std::uint64_t{1} << (prn - 1);
+    for (std::size_t k = 0; k < record.count; ++k) {
+        const rawlog::ChannelStatus::Channel& channel = record.channels[k];
+        if (channel.used) {
+            m_current.setSatellite(channel.prn);
+            m_tagPoint.satellites |= std::uint64_t{1} << (channel.prn - 1);
         }
     }
 }

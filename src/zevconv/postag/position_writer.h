@@ -12,10 +12,10 @@
 #include <memory>
 #include <optional>
 
+#include "rawlog/blocks.h"
 #include "suite/files/data_file.h"
 #include "suite/files/gps_point.h"
 #include "suite/files/tag_point.h"
-#include "zevconv/parser/log_data.h"
 
 namespace zev::conv {
 
@@ -38,9 +38,9 @@ class PositionWriter {
 
     // False, and no point, for a record whose time of week is not plausible (rawlog/blocks.h):
     // the receiver's figures are then nothing to date a position by.
-    bool TakePosition(const VLogDataMarconiZEV21& record);
+    bool TakePosition(const rawlog::Position& record);
     // Only while a point is pending: its satellites become those marked used in `record`.
-    void TakeSatellites(const VLogDataMarconiZEV33& record);
+    void TakeSatellites(const rawlog::ChannelStatus& record);
 
     // The latest valid position as a vertex; empty after a position that is not a valid fix.
     const suite::TagPoint& tagPoint() const { return m_tagPoint; }

@@ -1,55 +1,18 @@
 #include "zevconv/postag/tag_collector.h"
 
 #include <algorithm>
-#include <bit>
-#include <cmath>
 #include <initializer_list>
-#include <random>
 
-#include "format/le.h"
 #include "format/log_format.h"
+#include "zevconv/postag/feature_checks.h"
+#include "zevconv/postag/tag_file_writer.h"
 
 namespace zev::conv {
 namespace {
 
 namespace event = zev::log::event;
-namespace attribute = zev::log::attribute;
-using zev::suite::AttributeDefinition;
-using zev::suite::ObjectDefinition;
-using zev::suite::TagDataPart;
-using zev::suite::TagDictionaryPart;
-using zev::suite::TagOpen;
-using zev::suite::TagStore;
-using zev::suite::ValueKind;
 
-// What the collector asks of the tag store: the file's mode, the definitions' kinds and
-// categories, the attribute numbers and the vertex kinds.
-constexpr std::uint32_t kTagFileMode = zev::suite::kTagFileType;
-constexpr std::uint32_t kAttributesKind = 1;
-constexpr std::uint32_t kAttributesCategory = 4;
-constexpr std::uint32_t kFeatureCategory = 0;
-constexpr std::uint32_t kSiteKind = 4;
-constexpr std::uint32_t kSiteGroupType = 12;
-constexpr std::uint32_t kCounterType = 0;  // numeric types
-constexpr std::uint32_t kLengthType = 3;
-constexpr std::uint32_t kLinkReferenceKind = 7;
-constexpr std::uint32_t kAttributeTextLength = 16;
-constexpr std::uint32_t kAttributeCounter = 33010;
-constexpr std::uint32_t kAttributeName = 33011;
-constexpr std::uint32_t kAttributeValue = 33012;
-constexpr std::uint32_t kFeatureCounter = 33000;
-constexpr std::uint32_t kFeatureAntennaHeight = 33001;
-constexpr std::uint32_t kFeatureAttributes = 33002;
-constexpr std::uint32_t kSiteInformation = 0x7FFFFFFF;
-constexpr std::uint32_t kNoDefinition = 5000;
-constexpr std::uint8_t kPointVertex = 0;
-constexpr std::uint8_t kLineVertex = 1;
-constexpr std::uint8_t kLineEndVertex = 2;
-constexpr std::uint8_t kSegmentStartVertex = 3;
-
-constexpr double kEpochTolerance = 0.1;            // [s] a time this much before an epoch is on it
-constexpr double kMillisecondRounding = 0.000999;  // [s]
-constexpr std::uint64_t kSatelliteMask = 0xFFFFFFFFFFull;  // 40 bits
+constexpr double kEpochTolerance = 0.1;  // [s] a time this much before an epoch is on it
 
 bool isOneOf(std::uint8_t code, std::initializer_list<std::uint8_t> codes) {
     return std::find(codes.begin(), codes.end(), code) != codes.end();
@@ -76,19 +39,6 @@ bool ends(const Feature& open, const Feature& event) {
     return event.code == open.code + 1 && event.number == open.number;
 }
 
-std::uint32_t objectKind(std::uint8_t code) {
-    switch (code) {
-        case event::PointStart:
-            return 2;
-        case event::LineStart:
-            return 7;
-        case event::AreaStart:
-            return 9;
-        default:
-            return 1;  // a single vertex
-    }
-}
-
 Feature featureFrom(std::uint8_t code, std::uint16_t number, std::uint16_t antennaHeightMm,
                     std::string name) {
     Feature feature;
@@ -99,204 +49,14 @@ Feature featureFrom(std::uint8_t code, std::uint16_t number, std::uint16_t anten
     return feature;
 }
 
-Feature endOf(const Feature& feature) {
-    Feature end;
-    end.code = static_cast<std::uint8_t>(feature.code + 1);
-    end.number = feature.number;
-    end.antennaHeight = feature.antennaHeight;
-    end.name = feature.name;
-    return end;
-}
-
 bool contains(const Feature& node, const Feature* target) {
     return &node == target ||
            std::any_of(node.children.begin(), node.children.end(),
                        [target](const Feature& child) { return contains(child, target); });
 }
 
-bool equalIgnoringCase(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) ==
-               std::tolower(static_cast<unsigned char>(y));
-    });
-}
-
-suite::GpsTimeMs stampOf(EpochTime time) {
-    return suite::GpsTimeMs::normalised(
-        time.week,
-        static_cast<std::int64_t>(std::floor((time.timeOfWeek + kMillisecondRounding) * 1000)));
-}
-
 EpochTime timeOf(const suite::TagPoint& point) {
     return {point.stamps[0].week, point.stamps[0].timeOfWeek / 1000.0};
-}
-
-void stampFirstVertex(Feature& feature, EpochTime time) {
-    if (!time.isZero()) {
-        feature.vertices.front().setAllStamps(stampOf(time));
-    }
-}
-
-// Of two fixes at the same time, keep the one from more satellites.
-void trimVertices(Feature& feature) {
-    auto& v = feature.vertices;
-    const auto satellites = [](const suite::TagPoint& p) {
-        return std::popcount(p.satellites & kSatelliteMask);
-    };
-    if (v.size() >= 2 && v[0].stamps[0] == v[1].stamps[0] && satellites(v[1]) > satellites(v[0])) {
-        v.erase(v.begin());
-    }
-}
-
-// A point, site or nested segment: a vertex of its own (or its end's) and an end child with
-// a vertex.
-bool checkPoint(Feature& feature) {
-    if (feature.vertices.empty()) {
-        if (feature.children.empty() || feature.children.front().vertices.empty()) {
-            return false;
-        }
-        feature.vertices = feature.children.front().vertices;
-        stampFirstVertex(feature, feature.startTime);
-    }
-    if (feature.children.empty()) {
-        feature.children.push_back(endOf(feature));
-    }
-    Feature& end = feature.children.front();
-    if (end.vertices.empty()) {
-        end.vertices.push_back(feature.vertices.back());
-        stampFirstVertex(end, end.startTime);
-    }
-    trimVertices(feature);
-    trimVertices(end);
-    return true;
-}
-
-bool checkLine(Feature& feature) {
-    if (feature.children.empty()) {
-        feature.children.push_back(endOf(feature));
-    }
-    Feature& first = feature.children.front();
-    if (feature.children.size() == 1 && first.vertices.empty() && !feature.vertices.empty()) {
-        first.vertices.push_back(feature.vertices.back());
-        stampFirstVertex(first, first.startTime);
-    }
-    if (feature.vertices.empty()) {
-        if (first.vertices.empty()) {
-            return false;
-        }
-        feature.vertices = first.vertices;
-        stampFirstVertex(feature, feature.startTime);
-    }
-    for (Feature& child : feature.children) {
-        if (child.code == event::SegmentStart && !checkPoint(child)) {
-            return false;
-        }
-    }
-    trimVertices(feature);
-    trimVertices(feature.children.back());
-    return true;
-}
-
-// Whether `feature` can be written; completes it where the log left gaps.
-bool checkFeature(Feature& feature) {
-    switch (feature.code) {
-        case event::PointStart:
-        case event::SiteStart:
-            return checkPoint(feature);
-        case event::LineStart:
-        case event::AreaStart:
-            return checkLine(feature);
-        case event::Vertex:
-            if (feature.vertices.empty()) {
-                return false;
-            }
-            trimVertices(feature);
-            return true;
-        default:
-            return true;
-    }
-}
-
-void check(Result result) {
-    if (result < 0) {
-        RaiseResult(result);
-    }
-}
-
-suite::TagPoint withNewIdentifier(suite::TagPoint point) {
-    thread_local std::mt19937_64 random{std::random_device{}()};
-    for (std::size_t i = 0; i < point.identifier.size(); i += 8) {
-        le::putU64(point.identifier, i, random());
-    }
-    // A version-4 (random) identifier.
-    point.identifier[6] = static_cast<std::uint8_t>((point.identifier[6] & 0x0F) | 0x40);
-    point.identifier[8] = static_cast<std::uint8_t>((point.identifier[8] & 0x3F) | 0x80);
-    return point;
-}
-
-AttributeDefinition numericAttribute(std::uint32_t number, std::string name, std::uint32_t type) {
-    AttributeDefinition attribute;
-    attribute.number = number;
-    attribute.name = std::move(name);
-    attribute.type = type;
-    return attribute;
-}
-
-AttributeDefinition textAttribute(std::uint32_t number, std::string name) {
-    AttributeDefinition attribute;
-    attribute.number = number;
-    attribute.name = std::move(name);
-    attribute.kind = ValueKind::Text;
-    attribute.textLength = kAttributeTextLength;
-    return attribute;
-}
-
-AttributeDefinition attributesLink(std::uint32_t attributesDefinition) {
-    AttributeDefinition attribute;
-    attribute.number = kFeatureAttributes;
-    attribute.name = "Attributes";
-    attribute.kind = ValueKind::Reference;
-    attribute.type = kLinkReferenceKind;
-    attribute.target = attributesDefinition;
-    return attribute;
-}
-
-ObjectDefinition objectDefinition(std::uint32_t kind, std::uint32_t category, std::string name,
-                                  std::vector<AttributeDefinition> attributes) {
-    ObjectDefinition definition;
-    definition.kind = kind;
-    definition.category = category;
-    definition.name = std::move(name);
-    for (const AttributeDefinition& attribute : attributes) {
-        definition.scenario.push_back(attribute.number);
-    }
-    definition.attributes = std::move(attributes);
-    return definition;
-}
-
-ObjectDefinition attributesDefinition() {
-    return objectDefinition(
-        kAttributesKind, kAttributesCategory, "Attributes",
-        {numericAttribute(kAttributeCounter, "Counter", kCounterType),
-         textAttribute(kAttributeName, "Attribute"), textAttribute(kAttributeValue, "Value 1")});
-}
-
-ObjectDefinition featureDefinition(const DictionaryEntry& entry,
-                                   std::uint32_t attributesDefinition) {
-    return objectDefinition(objectKind(entry.code), kFeatureCategory, entry.name,
-                            {numericAttribute(kFeatureCounter, "Counter", kCounterType),
-                             numericAttribute(kFeatureAntennaHeight, "Antenna Height", kLengthType),
-                             attributesLink(attributesDefinition)});
-}
-
-ObjectDefinition siteDefinition(std::uint32_t attributesDefinition) {
-    AttributeDefinition site =
-        numericAttribute(kSiteInformation, "Site information", kSiteGroupType);
-    site.kind = ValueKind::SiteGroup;
-    ObjectDefinition definition = objectDefinition(kSiteKind, kFeatureCategory, "ZEV Site",
-                                                   {site, attributesLink(attributesDefinition)});
-    definition.siteAttribute = kSiteInformation;
-    return definition;
 }
 
 }  // namespace
@@ -309,21 +69,15 @@ void TagCollector::SetEpochList(std::vector<EpochTime> epochs) {
     m_epochCursor = 0;
 }
 
-void TagCollector::AddFeatureEvent(const VLogDataMarconiZEV14& block) {
-    const BlockBytes image = block.Image();
-    addEvent(featureFrom(le::u8(image, event::kCode), le::u16(image, event::kFeatureNumber),
-                         le::u16(image, event::kAntennaHeight),
-                         le::text(image, event::kName, event::kNameWidth)));
+void TagCollector::AddFeatureEvent(const rawlog::Event& event) {
+    addEvent(featureFrom(event.code, event.featureNumber, event.antennaHeightMm, event.name));
 }
 
-void TagCollector::AddFeatureAttribute(const VLogDataMarconiZEV16& block) {
+void TagCollector::AddFeatureAttribute(const rawlog::Attribute& attribute) {
     if (!m_current) {
         return;
     }
-    const BlockBytes image = block.Image();
-    m_current->attributes.push_back({le::u16(image, attribute::kCode),
-                                     le::text(image, attribute::kName, attribute::kNameWidth),
-                                     le::text(image, attribute::kValue, attribute::kValueWidth)});
+    m_current->attributes.push_back({attribute.code, attribute.name, attribute.value});
 }
 
 void TagCollector::AddVertex(const suite::TagPoint& point) {
@@ -446,7 +200,7 @@ void TagCollector::cancel(std::uint16_t number) {
 
 bool TagCollector::registerName(const Feature& event) {
     if (event.code == event::SiteStart) {
-        ensureSiteEntry();
+        ensureSiteEntry(m_dictionary);
         return true;
     }
     if (!startsFeature(event.code)) {
@@ -454,20 +208,13 @@ bool TagCollector::registerName(const Feature& event) {
     }
     const auto entry =
         std::find_if(m_dictionary.begin(), m_dictionary.end(), [&event](const DictionaryEntry& e) {
-            return e.code != event::SiteStart && equalIgnoringCase(e.name, event.name);
+            return e.code != event::SiteStart && sameName(e.name, event.name);
         });
     if (entry != m_dictionary.end()) {
         return entry->code == event.code;
     }
     m_dictionary.push_back({event.name, event.code, 0});
     return true;
-}
-
-void TagCollector::ensureSiteEntry() {
-    if (std::none_of(m_dictionary.begin(), m_dictionary.end(),
-                     [](const DictionaryEntry& e) { return e.code == event::SiteStart; })) {
-        m_dictionary.push_back({"", event::SiteStart, 0});
-    }
 }
 
 void TagCollector::place(Feature event) {
@@ -554,142 +301,18 @@ Result TagCollector::WriteTagFile(VWaitAbstract& progress, int startPercent, int
     if (m_dictionary.empty()) {
         return kNothingToWrite;
     }
-    std::unique_ptr<TagStore> store;
-    if (const Result result = writeDictionary(store); result < 0) {
+    TagFileWriter writer(m_tagPath, m_createStore);
+    if (const Result result = writer.writeDictionary(m_dictionary); result < 0) {
         return result;
     }
     checkFeatures();
-    return writeFeatures(*store, progress, startPercent, endPercent);
-}
-
-std::uint32_t TagCollector::definitionFor(const Feature& feature) const {
-    // Names were told apart ignoring case when the dictionary was built; so here too.
-    const auto entry = std::find_if(
-        m_dictionary.begin(), m_dictionary.end(), [&feature](const DictionaryEntry& e) {
-            return feature.code == event::SiteStart
-                       ? e.code == event::SiteStart
-                       : e.code == feature.code && equalIgnoringCase(e.name, feature.name);
-        });
-    return entry == m_dictionary.end() ? kNoDefinition : entry->definition;
-}
-
-Result TagCollector::writeDictionary(std::unique_ptr<TagStore>& store) {
-    try {
-        store = m_createStore();
-        AssertNotNull(store.get());
-        check(store->Open(m_tagPath, kTagFileMode, TagOpen::CreateNew));
-        TagDictionaryPart* dictionary = nullptr;
-        check(store->DictionaryPart(dictionary));
-        AssertNotNull(dictionary);
-        check(dictionary->DefineObject(attributesDefinition(), m_attributesDefinition));
-        ensureSiteEntry();
-        for (DictionaryEntry& entry : m_dictionary) {
-            check(dictionary->DefineObject(entry.code == event::SiteStart
-                                               ? siteDefinition(m_attributesDefinition)
-                                               : featureDefinition(entry, m_attributesDefinition),
-                                           entry.definition));
-        }
-        check(dictionary->Save());
-        check(dictionary->Close());
-        return kOk;
-    } catch (...) {
-        return ResultFromCurrentError();
-    }
+    return writer.writeFeatures(m_features, progress, startPercent, endPercent);
 }
 
 void TagCollector::checkFeatures() {
     const std::size_t before = m_features.size();
-    removeFeaturesIf([](Feature& feature) { return !checkFeature(feature); });
+    removeFeaturesIf([](Feature& feature) { return !completeFeature(feature); });
     m_dropped = m_dropped || m_features.size() != before;
-}
-
-Result TagCollector::writeFeatures(TagStore& store, VWaitAbstract& progress, int startPercent,
-                                   int endPercent) {
-    try {
-        check(store.Open(m_tagPath, kTagFileMode, TagOpen::OpenExisting));
-        TagDataPart* data = nullptr;
-        check(store.DataPart(data));
-        AssertNotNull(data);
-        const auto count = static_cast<long long>(m_features.size());
-        long long index = 0;
-        for (const Feature& feature : m_features) {
-            ++index;
-            progress.SetProgress(static_cast<std::int32_t>(
-                startPercent + (endPercent - startPercent) * index / count));
-            switch (feature.code) {
-                case event::PointStart:
-                case event::SiteStart:
-                case event::Vertex:
-                    writePoint(*data, feature);
-                    break;
-                case event::LineStart:
-                case event::AreaStart:
-                    writeLine(*data, feature);
-                    break;
-                default:
-                    RaiseResult(kEFail);
-            }
-        }
-        check(store.Save());
-        check(store.Close());
-        return kOk;
-    } catch (...) {
-        return ResultFromCurrentError();
-    }
-}
-
-std::uint32_t TagCollector::createObject(TagDataPart& data, const Feature& feature) const {
-    std::uint32_t object = 0;
-    check(data.CreateObject(definitionFor(feature), object));
-    if (feature.code == event::SiteStart) {
-        const zev::suite::SiteInformation site{feature.name, std::to_string(feature.number),
-                                               feature.antennaHeight};
-        check(data.SetSiteInformation(object, kSiteInformation, site));
-    } else {
-        check(data.SetNumber(object, kFeatureCounter, feature.number));
-        check(data.SetNumber(object, kFeatureAntennaHeight, feature.antennaHeight));
-    }
-    for (const FeatureAttribute& attribute : feature.attributes) {
-        std::uint32_t record = 0;
-        check(data.CreateObject(m_attributesDefinition, record));
-        check(data.SetNumber(record, kAttributeCounter, attribute.code));
-        check(data.SetText(record, kAttributeName, attribute.name));
-        check(data.SetText(record, kAttributeValue, attribute.value));
-        check(data.AddObject(record));
-        check(data.Link(object, kFeatureAttributes, record));
-    }
-    return object;
-}
-
-void TagCollector::writePoint(TagDataPart& data, const Feature& feature) const {
-    const std::uint32_t object = createObject(data, feature);
-    suite::TagPoint vertex = withNewIdentifier(feature.vertices.front());
-    if (feature.code != event::Vertex) {
-        // Stamps 1 and 3 hold the occupation's start, 2 and 4 its end.
-        const suite::TagPoint& end = feature.children.front().vertices.front();
-        vertex.stamps[1] = end.stamps[0];
-        vertex.stamps[3] = end.stamps[2];
-    }
-    check(data.AddVertex(object, kPointVertex, vertex));
-    check(data.AddObject(object));
-}
-
-void TagCollector::writeLine(TagDataPart& data, const Feature& feature) const {
-    const std::uint32_t object = createObject(data, feature);
-    check(data.AddVertex(object, kLineVertex, withNewIdentifier(feature.vertices.front())));
-    for (const Feature& child : feature.children) {
-        if (child.code == event::SegmentStart) {
-            check(data.AddVertex(object, kSegmentStartVertex,
-                                 withNewIdentifier(child.vertices.front())));
-            check(data.AddVertex(object, kLineVertex,
-                                 withNewIdentifier(child.children.front().vertices.front())));
-        } else if (!child.vertices.empty()) {
-            // An end logged after the last position has none: the line ends at its last vertex.
-            check(
-                data.AddVertex(object, kLineEndVertex, withNewIdentifier(child.vertices.front())));
-        }
-    }
-    check(data.AddObject(object));
 }
 
 }  // namespace zev::conv

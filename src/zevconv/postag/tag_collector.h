@@ -1,10 +1,7 @@
-// The feature tag collector: turns the log's feature events (block 14), attribute records
-// (block 16) and the positions between them into a tree of features, drops what does not fit
-// the tree, and at the end writes the tree through the tag store into the ".TAG" file.
-//
-// Event codes: 5/6 point start/end, 9/10 line, 17/18 area, 33/34 nested segment inside an open
-// line or area, 64 single vertex, 129/130 site (static occupation). A code whose two low bits
-// are both set cancels every feature of the event's number; any other code is invalid.
+// The feature tag collector: the state machine that turns the log's feature events (block 14),
+// attribute records (block 16) and the positions between them into a tree of features
+// (feature_tree.h), dropping what does not fit the tree. At the end the tree is checked
+// (feature_checks.h) and written into the ".TAG" file (tag_file_writer.h).
 #pragma once
 
 #include <cstdint>
@@ -16,52 +13,19 @@
 #include <string>
 #include <vector>
 
-#include "gnss/epoch_time.h"
-#include "suite/files/gps_time.h"
+#include "rawlog/blocks.h"
 #include "suite/files/tag_point.h"
 #include "suite/tags/tag_store.h"
 #include "zevconv/errors/errors.h"
-#include "zevconv/parser/log_data.h"
+#include "zevconv/postag/feature_tree.h"
+#include "zevconv/postag/tag_file_writer.h"
 #include "zevconv/progress/wait.h"
 
 namespace zev::conv {
 
-using gnss::EpochTime;
-
-struct FeatureAttribute {
-    std::uint16_t code = 0;
-    std::string name;   // trimmed, at most 16 characters
-    std::string value;  // trimmed, at most 16 characters
-
-    friend bool operator==(const FeatureAttribute&, const FeatureAttribute&) = default;
-};
-
-// One node of the tree: a feature started by an event, or (as a child) its end, a nested
-// segment or a segment's end.
-struct Feature {
-    std::uint8_t code = 0;
-    std::uint16_t number = 0;
-    float antennaHeight = 0;  // [m]
-    std::string name;         // trimmed, at most 16 characters
-    std::list<Feature> children;
-    std::vector<suite::TagPoint> vertices;
-    std::vector<FeatureAttribute> attributes;
-    EpochTime startTime;  // zero until set
-
-    friend bool operator==(const Feature&, const Feature&) = default;
-};
-
-struct DictionaryEntry {
-    std::string name;              // empty for the site entry
-    std::uint8_t code = 0;         // 5, 9, 17, 64 or 129
-    std::uint32_t definition = 0;  // identifier of its object definition in the tag store
-
-    friend bool operator==(const DictionaryEntry&, const DictionaryEntry&) = default;
-};
-
 class TagCollector {
   public:
-    using StoreFactory = std::function<std::unique_ptr<zev::suite::TagStore>()>;
+    using StoreFactory = TagFileWriter::StoreFactory;
 
     // WriteTagFile's result when the log held no accepted feature: no file is made.
     static constexpr Result kNothingToWrite = 1;
@@ -75,8 +39,8 @@ class TagCollector {
     void SetEpochList(std::vector<EpochTime> epochs);
 
     // In log order:
-    void AddFeatureEvent(const VLogDataMarconiZEV14& event);
-    void AddFeatureAttribute(const VLogDataMarconiZEV16& attribute);
+    void AddFeatureEvent(const rawlog::Event& event);
+    void AddFeatureAttribute(const rawlog::Attribute& attribute);
     // Positions while a node is current become its vertices; an empty point is ignored.
     void AddVertex(const suite::TagPoint& point);
     // After each position: the current node's start time, when it has none and no vertex yet.
@@ -106,8 +70,6 @@ class TagCollector {
     void cancel(std::uint16_t number);
     // The dictionary rule: false when the name is taken by another kind of feature.
     bool registerName(const Feature& event);
-    // Every dictionary holds one entry for sites, with an empty name.
-    void ensureSiteEntry();
     void place(Feature event);
     // Removes `node` from `siblings`; open or current nodes inside it are so no more.
     void removeNode(std::list<Feature>& siblings, const Feature* node);
@@ -115,15 +77,8 @@ class TagCollector {
     // The epoch rule: the epoch at or just before `time`, or `time` itself without a list.
     std::optional<EpochTime> resolve(EpochTime time);
 
-    std::uint32_t definitionFor(const Feature& feature) const;
-    Result writeDictionary(std::unique_ptr<zev::suite::TagStore>& store);
+    // Drops the features that cannot be written (feature_checks.h).
     void checkFeatures();
-    Result writeFeatures(zev::suite::TagStore& store, VWaitAbstract& progress, int startPercent,
-                         int endPercent);
-    // The feature's object with its attributes and linked attribute records, not yet added.
-    std::uint32_t createObject(zev::suite::TagDataPart& data, const Feature& feature) const;
-    void writePoint(zev::suite::TagDataPart& data, const Feature& feature) const;
-    void writeLine(zev::suite::TagDataPart& data, const Feature& feature) const;
 
     std::filesystem::path m_tagPath;
     StoreFactory m_createStore;
@@ -137,7 +92,6 @@ class TagCollector {
     std::optional<std::vector<EpochTime>> m_epochs;
     std::size_t m_epochCursor = 0;
     bool m_dropped = false;
-    std::uint32_t m_attributesDefinition = 0;
 };
 
 }  // namespace zev::conv

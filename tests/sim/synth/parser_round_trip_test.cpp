@@ -19,9 +19,9 @@ std::map<int, int> decodedTypes(const std::string& log, int* firstType) {
     *firstType = 0;
     while (auto data = parser.NextData()) {
         if (*firstType == 0) {
-            *firstType = data->type;
+            *firstType = zev::conv::TypeOf(*data);
         }
-        ++counts[data->type];
+        ++counts[zev::conv::TypeOf(*data)];
     }
     return counts;
 }

@@ -2,6 +2,8 @@
 
 #include <random>
 #include <sstream>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 #include "format/le.h"
@@ -10,7 +12,6 @@
 
 namespace {
 
-using zev::conv::VLogData;
 using zev::conv::VLogParserZEV;
 namespace layout = zev::log;
 using Bytes = std::vector<std::uint8_t>;
@@ -63,29 +64,21 @@ std::vector<Parsed> parseAll(const Bytes& log, std::int64_t endLimit = 0) {
     VLogParserZEV parser(in, endLimit);
     std::vector<Parsed> out;
     while (auto data = parser.NextData()) {
-        Bytes image;
-        switch (data->type) {
-            case zev::conv::kTypeIdentification:
-                image.assign(static_cast<zev::conv::VLogDataMarconiZEV12&>(*data).image.begin(),
-                             static_cast<zev::conv::VLogDataMarconiZEV12&>(*data).image.end());
-                break;
-            case zev::conv::kTypeEvent: {
-                const auto& e = static_cast<zev::conv::VLogDataMarconiZEV14&>(*data);
-                image.assign(e.image.begin(), e.image.end());
-                break;
-            }
-            case zev::conv::kTypePosition: {
-                const auto& p = static_cast<zev::conv::VLogDataMarconiZEV21&>(*data);
-                image.assign(p.image.begin(), p.image.end());
-                break;
-            }
-            default:
-                break;
-        }
-        out.push_back({data->type, image});
+        const Bytes image = std::visit(
+            [](const auto& block) -> Bytes {
+                using Block = std::decay_t<decltype(block)>;
+                if constexpr (std::is_same_v<Block, zev::conv::VLogDataMarconiZEV12> ||
+                              std::is_same_v<Block, zev::conv::VLogDataMarconiZEV14> ||
+                              std::is_same_v<Block, zev::conv::VLogDataMarconiZEV21>) {
+                    return Bytes(block.image.begin(), block.image.end());
+                }
+                return {};
+            },
+            *data);
+        out.push_back({zev::conv::TypeOf(*data), image});
     }
     // The end is reported again on every later call.
-    EXPECT_EQ(parser.NextData(), nullptr);
+    EXPECT_FALSE(parser.NextData().has_value());
     return out;
 }
 
@@ -214,9 +207,8 @@ TEST(Parser, DecodesMeasurementEpochsOnRequest) {
     VLogParserZEV parser(in, 0, zev::conv::MeasurementEpochs::Decoded);
     std::vector<double> epochs;
     while (const auto data = parser.NextData()) {
-        if (data->type == zev::conv::kTypeMeasurementEpoch) {
-            const auto& epoch = static_cast<const zev::conv::VLogDataMarconiZEV23&>(*data);
-            epochs.push_back(le::f64(epoch.Image(), meas::kReceiveTime));
+        if (const auto* epoch = std::get_if<zev::conv::VLogDataMarconiZEV23>(&*data)) {
+            epochs.push_back(le::f64(epoch->Image(), meas::kReceiveTime));
         }
     }
     EXPECT_EQ(epochs, (std::vector<double>{10.5, 12.5}));

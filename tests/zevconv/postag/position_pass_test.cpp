@@ -77,14 +77,11 @@ TEST(EcefToGeodetic, RefusesAxesOutOfRangeAndAMissingOutput) {
 
 // Feeds decoded blocks to a writer as the pass does.
 void feed(PositionWriter& writer, const Bytes& block) {
+    ASSERT_TRUE(zev::rawlog::passesConverterChecks(block));
     if (block[layout::kOffsetId] == layout::idByte(layout::BlockId::Position)) {
-        VLogDataMarconiZEV21 record;
-        ASSERT_EQ(record.Decode(block), kDecodeAccepted);
-        writer.TakePosition(record);
+        writer.TakePosition(*zev::rawlog::decodePosition(block));
     } else {
-        VLogDataMarconiZEV33 record;
-        ASSERT_EQ(record.Decode(block), kDecodeAccepted);
-        writer.TakeSatellites(record);
+        writer.TakeSatellites(*zev::rawlog::decodeChannelStatus(block));
     }
 }
 

@@ -45,8 +45,9 @@ struct Position {
 struct EndOfLog {};
 using Step = std::variant<Event, Attribute, Position, EndOfLog>;
 
-// The event block as the receiver logs it: long form with height and name, short form for ends.
-std::unique_ptr<VLogDataMarconiZEV14> eventBlock(const Event& e) {
+// The event block as the receiver logs it (long form with height and name, short form for
+// ends), decoded as the pass hands it on.
+zev::rawlog::Event eventBlock(const Event& e) {
     const std::size_t size = layout::event::blockSize(e.code);
     std::vector<std::uint8_t> payload(size - layout::kFrameOverhead, 0);
     const auto at = [](std::size_t offset) { return offset - layout::kOffsetPayload; };
@@ -56,23 +57,21 @@ std::unique_ptr<VLogDataMarconiZEV14> eventBlock(const Event& e) {
         le::putU16(payload, at(layout::event::kAntennaHeight), e.antennaHeightMm);
         le::putText(payload, at(layout::event::kName), layout::event::kNameWidth, e.name, ' ');
     }
-    auto block = std::make_unique<VLogDataMarconiZEV14>();
-    EXPECT_EQ(block->Decode(layout::frameBlock(14, payload, layout::CheckWord::Zero)),
-              kDecodeAccepted);
-    return block;
+    const auto block = layout::frameBlock(14, payload, layout::CheckWord::Zero);
+    EXPECT_TRUE(zev::rawlog::passesConverterChecks(block));
+    return *zev::rawlog::decodeEvent(block);
 }
 
-std::unique_ptr<VLogDataMarconiZEV16> attributeBlock(const Attribute& a) {
+zev::rawlog::Attribute attributeBlock(const Attribute& a) {
     std::vector<std::uint8_t> payload(layout::attribute::kPayloadSize, 0);
     const auto at = [](std::size_t offset) { return offset - layout::kOffsetPayload; };
     le::putU16(payload, at(layout::attribute::kCode), a.code);
     le::putText(payload, at(layout::attribute::kName), layout::attribute::kNameWidth, a.name, ' ');
     le::putText(payload, at(layout::attribute::kValue), layout::attribute::kValueWidth, a.value,
                 ' ');
-    auto block = std::make_unique<VLogDataMarconiZEV16>();
-    EXPECT_EQ(block->Decode(layout::frameBlock(16, payload, layout::CheckWord::Zero)),
-              kDecodeAccepted);
-    return block;
+    const auto block = layout::frameBlock(16, payload, layout::CheckWord::Zero);
+    EXPECT_TRUE(zev::rawlog::passesConverterChecks(block));
+    return *zev::rawlog::decodeAttribute(block);
 }
 
 suite::TagPoint tagPoint(const Position& p) {
@@ -91,9 +90,9 @@ suite::TagPoint tagPoint(const Position& p) {
 void feed(TagCollector& collector, const std::vector<Step>& steps) {
     for (const Step& step : steps) {
         if (const auto* e = std::get_if<Event>(&step)) {
-            collector.AddFeatureEvent(*eventBlock(*e));
+            collector.AddFeatureEvent(eventBlock(*e));
         } else if (const auto* a = std::get_if<Attribute>(&step)) {
-            collector.AddFeatureAttribute(*attributeBlock(*a));
+            collector.AddFeatureAttribute(attributeBlock(*a));
         } else if (const auto* p = std::get_if<Position>(&step)) {
             // The pass's order for every position record.
             collector.AddVertex(tagPoint(*p));
