@@ -16,6 +16,7 @@
 #include "rawlog/log_clock.h"
 #include "rawlog/log_file.h"
 #include "rinex/log_scanner.h"
+#include "rinex/long_names.h"
 #include "rinex/navigation.h"
 #include "rinex/observation.h"
 #include "rinex/rinex_text.h"
@@ -108,11 +109,11 @@ std::vector<std::uint8_t> readWholeFile(const fs::path& path) {
     return bytes;
 }
 
-// A name beside `path` that no file had, reserved by creating it empty.
-fs::path reserveTemporaryName(const fs::path& path) {
+// A name `path` + `suffix` + a number that no file had, reserved by creating it empty.
+fs::path reserveTemporaryName(const fs::path& path, std::string_view suffix) {
     for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
         auto candidate = path;
-        candidate += ".body" + std::to_string(attempt);
+        candidate += std::string(suffix) + std::to_string(attempt);
         OutputFile file(candidate, OutputFile::Mode::CreateNew);
         if (file.isOpen()) {
             file.close();
@@ -126,20 +127,11 @@ fs::path reserveTemporaryName(const fs::path& path) {
     throw ConversionError("cannot create a temporary file beside " + path.string());
 }
 
-// Puts the header in front of the body written to `path`: the body moves to a temporary name,
-// `path` is written anew with the header and the body, and the temporary file goes. Until the
-// copy is complete the body stays on disk under one of the two names.
-void placeHeader(const fs::path& path, const std::string& header) {
-    const fs::path temporary = reserveTemporaryName(path);
-    std::error_code error;
-    fs::rename(path, temporary, error);
-    if (error) {
-        fs::remove(temporary, error);
-        throw ConversionError("cannot rename " + path.string());
-    }
-    std::FILE* in = openFile(temporary, "rb");
+// Writes `path` anew with `header` followed by the content of the file `body`, which then goes.
+void writeWithHeader(const fs::path& body, const fs::path& path, const std::string& header) {
+    std::FILE* in = openFile(body, "rb");
     if (in == nullptr) {
-        throw ConversionError("cannot read " + temporary.string());
+        throw ConversionError("cannot read " + body.string());
     }
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> closeIn(in, &std::fclose);
     OutputFile out(path, OutputFile::Mode::Replace);
@@ -149,11 +141,36 @@ void placeHeader(const fs::path& path, const std::string& header) {
         out.write({chunk.data(), got});
     }
     if (std::ferror(in)) {
-        throw ConversionError("cannot read " + temporary.string());
+        throw ConversionError("cannot read " + body.string());
     }
     out.close();
     closeIn.reset();
-    fs::remove(temporary, error);
+    std::error_code ignored;
+    fs::remove(body, ignored);
+}
+
+// Puts the header in front of the body written to `path`: the body moves to a temporary name,
+// `path` is written anew with the header and the body, and the temporary file goes. Until the
+// copy is complete the body stays on disk under one of the two names.
+void placeHeader(const fs::path& path, const std::string& header) {
+    const fs::path temporary = reserveTemporaryName(path, ".body");
+    std::error_code error;
+    fs::rename(path, temporary, error);
+    if (error) {
+        fs::remove(temporary, error);
+        throw ConversionError("cannot rename " + path.string());
+    }
+    writeWithHeader(temporary, path, header);
+}
+
+// Gives the finished file `from` the name `to`, replacing a file of that name.
+void renameFinished(const fs::path& from, const fs::path& to) {
+    std::error_code error;
+    fs::remove(to, error);
+    fs::rename(from, to, error);
+    if (error) {
+        throw ConversionError("cannot rename " + from.string() + " to " + to.string());
+    }
 }
 
 // The scan of the whole log, up to a cancel: each accepted block goes to its writer, and the body
@@ -161,6 +178,7 @@ void placeHeader(const fs::path& path, const std::string& header) {
 struct LogScan {
     Bytes bytes;
     const EpochCalendar& calendar;
+    const NavigationLayout& navigationLayout;
     ObservationWriter& observation;
     OutputFile& navigation;
     OutputFile& body;
@@ -217,14 +235,32 @@ struct LogScan {
     }
 
     void writeEphemeris(Bytes block) {
-        std::string record;
-        if (appendEphemeris(block, calendar, record)) {
-            navigation.write(record);
+        if (const auto ephemeris = datedEphemeris(block, calendar)) {
+            navigation.write(navigationLayout.record(*ephemeris));
             navigation.flush();
             ++ephemerides;
         }
     }
 };
+
+// The long names of RINEX 3 from the station and the epochs of the run; a log without epochs
+// starts at midnight of its last known date.
+OutputPaths longPathsFor(const fs::path& log, Bytes bytes, const Options& options,
+                         const fs::path& folder, const ObservationWriter& observation,
+                         const EpochCalendar& calendar) {
+    LongNameParts parts{.stationId = stationId(options.station, bytes, log),
+                        .start = {},
+                        .period = std::nullopt,
+                        .interval = observation.interval()};
+    if (const auto& first = observation.firstEpoch()) {
+        parts.start = *first;
+        parts.period = secondsBetween(*first, *observation.lastEpoch()) +
+                       observation.interval().value_or(0.0);
+    } else if (const auto date = calendar.referenceDate()) {
+        parts.start.date = *date;
+    }
+    return longOutputPaths(folder, parts);
+}
 
 }  // namespace
 
@@ -255,13 +291,22 @@ Summary convert(const fs::path& log, const Options& options, Progress& progress)
     if (options.refuseWithoutReceiverBlocks && !rawlog::BlockScanner(bytes).next()) {
         throw ConversionError(log.string() + " is not a receiver log: it holds no receiver block");
     }
+    // Long names depend on the epochs: both files are written under reserved names first.
+    const bool longNames = options.version == RinexVersion::V3 && !options.shortNames;
+    const fs::path folder = summary.paths.observation.parent_path();
+    const OutputPaths written =
+        longNames ? OutputPaths{reserveTemporaryName(folder / log.filename(), ".obs"),
+                                reserveTemporaryName(folder / log.filename(), ".nav")}
+                  : summary.paths;
+    const NavigationLayout& navigationLayout =
+        options.version == RinexVersion::V3 ? rinex3Navigation() : rinex2Navigation();
 
-    OutputFile navigation(summary.paths.navigation, OutputFile::Mode::Replace);
+    OutputFile navigation(written.navigation, OutputFile::Mode::Replace);
     // The body goes to the observation file at once; the header is put in front of it at the end.
-    OutputFile body(summary.paths.observation, OutputFile::Mode::Replace);
+    OutputFile body(written.observation, OutputFile::Mode::Replace);
     body.bufferBy(kBodyBuffer);
 
-    navigation.write(navigationHeader(options.header, options.conversionTime));
+    navigation.write(navigationLayout.header(options.header, options.conversionTime));
     navigation.flush();
 
     const LocalDateTime& now = options.conversionTime;
@@ -271,6 +316,7 @@ Summary convert(const fs::path& log, const Options& options, Progress& progress)
     ObservationWriter observation(options, calendar, bytes);
     LogScan scan{.bytes = bytes,
                  .calendar = calendar,
+                 .navigationLayout = navigationLayout,
                  .observation = observation,
                  .navigation = navigation,
                  .body = body};
@@ -282,8 +328,15 @@ Summary convert(const fs::path& log, const Options& options, Progress& progress)
     observation.finishBody(bodyText);
     body.write(bodyText);
     body.close();
-    placeHeader(summary.paths.observation, observation.header(options.conversionTime));
+    const std::string header = observation.header(options.conversionTime);
     navigation.close();
+    if (longNames) {
+        summary.paths = longPathsFor(log, bytes, options, folder, observation, calendar);
+        writeWithHeader(written.observation, summary.paths.observation, header);
+        renameFinished(written.navigation, summary.paths.navigation);
+    } else {
+        placeHeader(summary.paths.observation, header);
+    }
     if (!summary.cancelled) {
         progress.percentDone(100);
     }
