@@ -45,10 +45,20 @@ std::string fileIdentification(Bytes log) {
     return {};
 }
 
-// A count and its unit letter, "00U" when the count does not fit two digits.
+// A whole count and its unit letter, "00U" when the count does not fit two digits.
 std::string countField(double count, char unit) {
-    const auto whole = static_cast<long long>(std::ceil(count - kRoundingSlack));
-    return whole >= 1 && whole <= 99 ? fmt::format("{:02}{}", whole, unit) : "00U";
+    return count >= 1 && count <= 99 ? fmt::format("{:02}{}", static_cast<int>(count), unit)
+                                     : "00U";
+}
+
+// A period covers its whole span: parts of a unit count as one.
+std::string periodCount(double count, char unit) {
+    return countField(std::ceil(count - kRoundingSlack), unit);
+}
+
+// A frequency is the nearest whole number of units.
+std::string frequencyCount(double count, char unit) {
+    return countField(std::round(count), unit);
 }
 
 }  // namespace
@@ -71,12 +81,12 @@ std::string periodField(std::optional<double> seconds) {
         return "00U";
     }
     if (*seconds <= 59 * 60.0 + kRoundingSlack) {
-        return countField(*seconds / 60.0, 'M');
+        return periodCount(*seconds / 60.0, 'M');
     }
     if (*seconds <= 23 * 3600.0 + kRoundingSlack) {
-        return countField(*seconds / 3600.0, 'H');
+        return periodCount(*seconds / 3600.0, 'H');
     }
-    return countField(*seconds / gps::kSecondsPerDay, 'D');
+    return periodCount(*seconds / gps::kSecondsPerDay, 'D');
 }
 
 std::string frequencyField(std::optional<double> interval) {
@@ -84,18 +94,18 @@ std::string frequencyField(std::optional<double> interval) {
         return "00U";
     }
     if (*interval < 1.0) {
-        return countField(std::round(1.0 / *interval), 'Z');
+        return frequencyCount(1.0 / *interval, 'Z');
     }
     if (*interval < 60.0) {
-        return countField(std::round(*interval), 'S');
+        return frequencyCount(*interval, 'S');
     }
     if (*interval < 3600.0) {
-        return countField(*interval / 60.0, 'M');
+        return frequencyCount(*interval / 60.0, 'M');
     }
     if (*interval < gps::kSecondsPerDay) {
-        return countField(*interval / 3600.0, 'H');
+        return frequencyCount(*interval / 3600.0, 'H');
     }
-    return countField(*interval / gps::kSecondsPerDay, 'D');
+    return frequencyCount(*interval / gps::kSecondsPerDay, 'D');
 }
 
 double secondsBetween(const EpochTime& from, const EpochTime& to) {

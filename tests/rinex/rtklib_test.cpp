@@ -1,10 +1,12 @@
 // A real reader: RTKLIB's rnx2rtkp computes single-point positions from the files converted from
-// synthesized logs, and every epoch must come out within 2 m of the synthesizer's truth.
+// synthesized logs, in RINEX 2 and in RINEX 3, and every epoch must come out within 2 m of the
+// synthesizer's truth. The RINEX 3 files hold the same records as the RINEX 2 ones.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
 #include "log_fixture.h"
+#include "observation_reader.h"
 #include "rtklib_check.h"
 #include "test_support.h"
 
@@ -16,6 +18,7 @@ namespace fs = std::filesystem;
 struct Scenario {
     const char* name;
     const char* arguments;  // for zevsim log
+    bool events = false;    // a site start and end: three event records
 };
 
 class Rtklib : public ::testing::TestWithParam<Scenario> {};
@@ -39,17 +42,30 @@ TEST_P(Rtklib, EverySinglePointSolutionIsWithinTwoMetresOfTheTruth) {
     Progress silent;
     Options options = testOptions();
     options.conversionTime = localNow();  // after the logs' dates, for the raw-only ones
-    const Summary summary = convert(log, options, silent);
-    for (const auto& error : zev::test::rtklibPositionErrors(
-             summary.paths.observation, summary.paths.navigation, truth, dir)) {
-        ADD_FAILURE() << error;
+    const Summary rinex2 = convert(log, options, silent);
+    options.version = RinexVersion::V3;
+    const Summary rinex3 = convert(log, options, silent);
+    for (const Summary& summary : {rinex2, rinex3}) {
+        SCOPED_TRACE(summary.paths.observation.filename());
+        for (const auto& error : zev::test::rtklibPositionErrors(
+                 summary.paths.observation, summary.paths.navigation, truth, dir)) {
+            ADD_FAILURE() << error;
+        }
+    }
+
+    const auto records2 = readObservationRecords(zev::test::readText(rinex2.paths.observation));
+    const auto records3 = readObservationRecords(zev::test::readText(rinex3.paths.observation));
+    ASSERT_EQ(records3.size(), records2.size());
+    EXPECT_EQ(records2.size(), rinex2.epochs + (GetParam().events ? 3 : 0));
+    for (std::size_t i = 0; i < records2.size(); ++i) {
+        ASSERT_EQ(records3[i], records2[i]) << "record " << i;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     SynthesizedLogs, Rtklib,
     ::testing::Values(
-        Scenario{"static_site", "--duration 600 --seed 21 --scenario site"},
+        Scenario{"static_site", "--duration 600 --seed 21 --scenario site", true},
         Scenario{"drive", "--duration 600 --seed 22 --motion drive"},
         // More than 12 satellites in an epoch, across midnight and the end of the GPS week.
         Scenario{"dense_week_end",
