@@ -41,6 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if ((mode & 4) != 0) {
         options.baseStation = zev::rinex::GeodeticPosition{-0.4, -0.8, 640.0};
     }
+    if ((mode & 8) != 0) {
+        options.version = zev::rinex::RinexVersion::V3;  // long names: renamed at the end
+    }
     options.conversionTime = {2026, 1, 1, 0, 0, 0};
     zev::rinex::Progress silent;
     const auto summary = zev::rinex::convert(log, options, silent);
