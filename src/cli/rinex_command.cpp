@@ -181,7 +181,8 @@ void addRinexCommand(CLI::App& app, int& status) {
     cmd->add_flag("--minimal-header", arguments->options.minimalHeader,
                   "A single WAVELENGTH FACT L1/2 line without satellites");
     cmd->add_option("--out-dir", arguments->outputDir, "Output folder (default: beside each log)");
-    cmd->add_option("--rinex-version", arguments->rinexVersion, "RINEX version: 2 (2.11) or 3 (3.04)")
+    cmd->add_option("--rinex-version", arguments->rinexVersion,
+                    "RINEX version: 2 (2.11) or 3 (3.04)")
         ->check(CLI::IsMember({2, 3}))
         ->capture_default_str();
     cmd->add_flag("--short-names", arguments->options.shortNames,
@@ -189,9 +190,10 @@ void addRinexCommand(CLI::App& app, int& status) {
     cmd->add_option("--country", arguments->options.station.country,
                     "RINEX 3 long names: ISO 3166 country code of the station, three letters")
         ->check([](const std::string& code) {
-            const bool letters = code.size() == 3 && std::all_of(code.begin(), code.end(), [](char c) {
-                                     return std::isalpha(static_cast<unsigned char>(c)) != 0;
-                                 });
+            const bool letters =
+                code.size() == 3 && std::all_of(code.begin(), code.end(), [](char c) {
+                    return std::isalpha(static_cast<unsigned char>(c)) != 0;
+                });
             return letters ? std::string() : "the country is three letters, such as BRA";
         })
         ->capture_default_str();

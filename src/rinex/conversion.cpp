@@ -254,8 +254,8 @@ OutputPaths longPathsFor(const fs::path& log, Bytes bytes, const Options& option
                         .interval = observation.interval()};
     if (const auto& first = observation.firstEpoch()) {
         parts.start = *first;
-        parts.period = secondsBetween(*first, *observation.lastEpoch()) +
-                       observation.interval().value_or(0.0);
+        parts.period =
+            secondsBetween(*first, *observation.lastEpoch()) + observation.interval().value_or(0.0);
     } else if (const auto date = calendar.referenceDate()) {
         parts.start.date = *date;
     }

@@ -111,8 +111,8 @@ std::string frequencyField(std::optional<double> interval) {
 double secondsBetween(const EpochTime& from, const EpochTime& to) {
     const auto secondsOf = [](const EpochTime& t) {
         const auto days = gps::daysFromCivil(t.date.year, t.date.month, t.date.day);
-        return static_cast<double>(days) * gps::kSecondsPerDay + t.hour * 3600.0 +
-               t.minute * 60.0 + t.seconds;
+        return static_cast<double>(days) * gps::kSecondsPerDay + t.hour * 3600.0 + t.minute * 60.0 +
+               t.seconds;
     };
     return secondsOf(to) - secondsOf(from);
 }

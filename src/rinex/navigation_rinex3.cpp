@@ -29,8 +29,8 @@ std::string record(const DatedEphemeris& dated) {
     record.push_back(' ');
     text::appendI(record, toc.date.year, 4);
     // toc is a multiple of 16 s: its seconds are whole.
-    for (const int field : {toc.date.month, toc.date.day, toc.hour, toc.minute,
-                            static_cast<int>(toc.seconds)}) {
+    for (const int field :
+         {toc.date.month, toc.date.day, toc.hour, toc.minute, static_cast<int>(toc.seconds)}) {
         record.push_back(' ');
         text::appendZeroPadded(record, field, 2);
     }

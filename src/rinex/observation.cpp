@@ -231,9 +231,10 @@ void ObservationWriter::measurements(Bytes block, std::string& body) {
     observations.reserve(decoded->satellites.size());
     for (const rawlog::SatelliteMeasurement& satellite : decoded->satellites) {
         ++m_epochsPerPrn[static_cast<std::size_t>(satellite.prn)];
-        observations.push_back({.prn = satellite.prn,
-                                .carrierPhase = m_carrier.phase(satellite.prn, satellite.rawCarrier),
-                                .pseudorange = satellite.pseudorange});
+        observations.push_back(
+            {.prn = satellite.prn,
+             .carrierPhase = m_carrier.phase(satellite.prn, satellite.rawCarrier),
+             .pseudorange = satellite.pseudorange});
     }
     m_layout.appendEpoch(body, epoch, observations);
 }

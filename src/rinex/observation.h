@@ -77,7 +77,7 @@ class ObservationWriter {
     std::optional<EpochTime> m_firstEpoch;
     std::optional<EpochTime> m_lastEpoch;
     std::optional<double> m_previousTime;  // [s], of the previous epoch
-    std::optional<double> m_interval;       // [s], the shortest spacing of two epochs so far
+    std::optional<double> m_interval;      // [s], the shortest spacing of two epochs so far
 
     bool m_inSegment = false;
     double m_eventHeightMm = 0.0;

@@ -95,10 +95,9 @@ std::vector<ObservationRecord> readObservationRecords(const std::string& observa
                                                    field(line, 4, 17), field(line, 20, 33),
                                                    field(line, 34, 34), field(line, 36, 49)));
             } else {
-                record.lines.push_back(fmt::format("{} {} {} {} {}",
-                                                   prns.at(static_cast<std::size_t>(n)),
-                                                   field(line, 17, 30), field(line, 1, 14),
-                                                   field(line, 15, 15), field(line, 33, 46)));
+                record.lines.push_back(fmt::format(
+                    "{} {} {} {} {}", prns.at(static_cast<std::size_t>(n)), field(line, 17, 30),
+                    field(line, 1, 14), field(line, 15, 15), field(line, 33, 46)));
             }
         }
         records.push_back(std::move(record));

@@ -45,9 +45,9 @@ struct Field {
 TEST(Rinex3, HeaderFieldsStandInTheColumnsOfTheStandard) {
     const auto converted = convertFixture("site.ZEV", rinex3Options());
     const Field fields[] = {
-        {"RINEX VERSION / TYPE", 1, 9, "     3.04"},          // F9.2
-        {"RINEX VERSION / TYPE", 21, 21, "O"},                // file type
-        {"RINEX VERSION / TYPE", 41, 41, "G"},                // satellite system
+        {"RINEX VERSION / TYPE", 1, 9, "     3.04"},             // F9.2
+        {"RINEX VERSION / TYPE", 21, 21, "O"},                   // file type
+        {"RINEX VERSION / TYPE", 41, 41, "G"},                   // satellite system
         {"PGM / RUN BY / DATE", 1, 20, "Util Norvath ZEV    "},  // A20
         {"PGM / RUN BY / DATE", 21, 40, "Norvath             "},
         {"PGM / RUN BY / DATE", 41, 59, "20260304 050607 LCL"},  // yyyymmdd hhmmss zone
@@ -57,22 +57,22 @@ TEST(Rinex3, HeaderFieldsStandInTheColumnsOfTheStandard) {
         {"OBSERVER / AGENCY", 21, 24, "OBRA"},
         {"REC # / TYPE / VERS", 21, 40, "ZEV-1               "},  // 3A20
         {"REC # / TYPE / VERS", 41, 42, "40"},
-        {"ANT # / TYPE", 21, 28, "MVK-GEO1"},  // 2A20
+        {"ANT # / TYPE", 21, 28, "MVK-GEO1"},               // 2A20
         {"ANTENNA: DELTA H/E/N", 1, 14, "        1.5000"},  // 3F14.4
         {"ANTENNA: DELTA H/E/N", 15, 28, "        0.2500"},
         {"ANTENNA: DELTA H/E/N", 29, 42, "       -0.1250"},
         {"ANTENNA: DELTA H/E/N", 43, 60, ""},  // three numbers, not four
-        {"SYS / # / OBS TYPES", 1, 1, "G"},   // A1,2X,I3,13(1X,A3)
+        {"SYS / # / OBS TYPES", 1, 1, "G"},    // A1,2X,I3,13(1X,A3)
         {"SYS / # / OBS TYPES", 4, 6, "  3"},
         {"SYS / # / OBS TYPES", 8, 18, "C1C L1C D1C"},
-        {"INTERVAL", 1, 10, "     1.000"},  // F10.3
+        {"INTERVAL", 1, 10, "     1.000"},                               // F10.3
         {"TIME OF FIRST OBS", 1, 30, "  2026     3    14    10     0"},  // 5I6,F13.7,5X,A3
         {"TIME OF FIRST OBS", 31, 43, "    0.0002591"},
         {"TIME OF FIRST OBS", 49, 51, "GPS"},
         {"TIME OF LAST OBS", 25, 43, "     0   59.0002592"},
         {"TIME OF LAST OBS", 49, 51, "GPS"},
-        {"SYS / PHASE SHIFT", 1, 14, "G L1C  0.00000"},  // A1,1X,A3,1X,F8.5
-        {"# OF SATELLITES", 1, 6, "     9"},             // I6
+        {"SYS / PHASE SHIFT", 1, 14, "G L1C  0.00000"},         // A1,1X,A3,1X,F8.5
+        {"# OF SATELLITES", 1, 6, "     9"},                    // I6
         {"PRN / # OF OBS", 1, 24, "   G03    60    60    60"},  // 3X,A1,I2.2,9I6
     };
     for (const Field& f : fields) {
@@ -109,10 +109,10 @@ TEST(Rinex3, EpochEventAndNavigationRecordsStandInTheirColumns) {
     EXPECT_EQ(body[0], "> 2026 03 14 10 00  0.0002591  0  9");
     ASSERT_GE(body[1].size(), 49u);
     EXPECT_EQ(columns(body[1], 1, 3), "G03");
-    EXPECT_EQ(columns(body[1], 14, 14), ".");   // C1C F14.3 in columns 4-17
-    EXPECT_EQ(columns(body[1], 18, 19), "  ");  // its indicators blank
-    EXPECT_EQ(columns(body[1], 30, 30), ".");   // L1C F14.3 in columns 20-33
-    EXPECT_EQ(columns(body[1], 34, 35), "0 ");  // loss of lock 0, strength blank
+    EXPECT_EQ(columns(body[1], 14, 14), ".");               // C1C F14.3 in columns 4-17
+    EXPECT_EQ(columns(body[1], 18, 19), "  ");              // its indicators blank
+    EXPECT_EQ(columns(body[1], 30, 30), ".");               // L1C F14.3 in columns 20-33
+    EXPECT_EQ(columns(body[1], 34, 35), "0 ");              // loss of lock 0, strength blank
     EXPECT_EQ(columns(body[1], 36, 49), "         0.000");  // D1C
     // The site start and end: the flag in column 32, the epoch fields blank.
     const std::string siteStart = ">" + std::string(30, ' ') + "3  2";
@@ -151,10 +151,10 @@ struct NameCase {
 
 TEST(Rinex3, PeriodAndFrequencyFieldsOfLongNames) {
     const NameCase cases[] = {
-        {std::nullopt, "00U", "00U"},  {0.0, "00U", "00U"},      {0.1, "01M", "10Z"},
-        {1.0, "01M", "01S"},           {30.0, "01M", "30S"},     {600.0, "10M", "10M"},
-        {600.5, "11M", "10M"},         {3540.0, "59M", "59M"},   {3600.0, "01H", "01H"},
-        {86400.0, "01D", "01D"},       {7 * 86400.0, "07D", "07D"},
+        {std::nullopt, "00U", "00U"}, {0.0, "00U", "00U"},         {0.1, "01M", "10Z"},
+        {1.0, "01M", "01S"},          {30.0, "01M", "30S"},        {600.0, "10M", "10M"},
+        {600.5, "11M", "10M"},        {3540.0, "59M", "59M"},      {3600.0, "01H", "01H"},
+        {86400.0, "01D", "01D"},      {7 * 86400.0, "07D", "07D"},
     };
     for (const NameCase& c : cases) {
         SCOPED_TRACE(c.seconds.value_or(-1));
@@ -194,8 +194,9 @@ TEST(Rinex3, LongNamesComeFromTheStationAndTheEpochs) {
         options.shortNames = c.shortNames;
         const auto dir = zev::test::scratchDir() / c.observation;
         fs::create_directories(dir);
-        const auto converted = convertLog(
-            zev::test::readBytes(zev::test::sourceDir() / "tests/rinex/data" / c.log), dir, options);
+        const auto converted =
+            convertLog(zev::test::readBytes(zev::test::sourceDir() / "tests/rinex/data" / c.log),
+                       dir, options);
         EXPECT_EQ(converted.summary.paths.observation, dir / c.observation);
         EXPECT_EQ(converted.summary.paths.navigation, dir / c.navigation);
         EXPECT_EQ(lines(converted.observation).front().substr(0, 9), "     3.04");

@@ -131,8 +131,7 @@ TEST(RinexCommand, Rinex3Names) {
 
     EXPECT_THROW(runZevRinex({"--rinex-version", "4", (dir / "A.ZEV").string()}),
                  CLI::ValidationError);
-    EXPECT_THROW(runZevRinex({"--country", "BR1", (dir / "A.ZEV").string()}),
-                 CLI::ValidationError);
+    EXPECT_THROW(runZevRinex({"--country", "BR1", (dir / "A.ZEV").string()}), CLI::ValidationError);
 }
 
 }  // namespace
