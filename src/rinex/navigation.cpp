@@ -31,11 +31,8 @@ void appendRow(std::string& record, std::size_t indent, std::initializer_list<do
 }
 
 std::string rinex2Header(const HeaderTexts& texts, const LocalDateTime& conversionTime) {
-    std::string header = "     2              NAVIGATION DATA";
-    text::finishHeaderLine(header, "RINEX VERSION / TYPE");
-    text::appendProgramLine(header, texts.program, texts.runBy, text::rinex2Date(conversionTime));
-    text::finishHeaderLine(header, "END OF HEADER");
-    return header;
+    return navigationHeader("     2              NAVIGATION DATA", texts,
+                            text::rinex2Date(conversionTime));
 }
 
 // I2,1X,I2.2,4I3,F5.1,3D19.12: PRN, the epoch of toc, af0, af1, af2.
@@ -46,11 +43,7 @@ std::string rinex2Record(const DatedEphemeris& dated) {
     record.reserve(8 * 80);
     appendI(record, dated.prn, 2);
     record.push_back(' ');
-    text::appendTwoDigits(record, toc.date.year);
-    appendI(record, toc.date.month, 3);
-    appendI(record, toc.date.day, 3);
-    appendI(record, toc.hour, 3);
-    appendI(record, toc.minute, 3);
+    text::appendRinex2DateTime(record, toc);
     text::appendF(record, toc.seconds, 5, 1);
     appendD19(record, eph.af0);
     appendD19(record, eph.af1);
@@ -65,6 +58,15 @@ std::string rinex2Record(const DatedEphemeris& dated) {
 const NavigationLayout& rinex2Navigation() {
     static const NavigationLayout layout{.header = rinex2Header, .record = rinex2Record};
     return layout;
+}
+
+std::string navigationHeader(std::string_view versionAndType, const HeaderTexts& texts,
+                             std::string_view date) {
+    std::string header(versionAndType);
+    text::finishHeaderLine(header, "RINEX VERSION / TYPE");
+    text::appendProgramLine(header, texts.program, texts.runBy, date);
+    text::finishHeaderLine(header, "END OF HEADER");
+    return header;
 }
 
 EpochTime clockEpoch(const DatedEphemeris& dated) {

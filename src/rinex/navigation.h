@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "format/nav_words.h"
 #include "rinex/conversion.h"
@@ -38,6 +39,11 @@ const NavigationLayout& rinex3Navigation();
 // differ only in that indent.
 void appendBroadcastOrbits(std::string& record, const DatedEphemeris& ephemeris,
                            std::size_t indent);
+
+// The header: the "RINEX VERSION / TYPE" line's content, "PGM / RUN BY / DATE" with the date of
+// creation, "END OF HEADER". The log holds no header information beyond these.
+std::string navigationHeader(std::string_view versionAndType, const HeaderTexts& texts,
+                             std::string_view date);
 
 // The calendar time of a record's toc.
 EpochTime clockEpoch(const DatedEphemeris& ephemeris);

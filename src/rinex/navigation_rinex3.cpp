@@ -11,11 +11,8 @@ namespace {
 constexpr std::size_t kOrbitIndent = 4;
 
 std::string header(const HeaderTexts& texts, const LocalDateTime& conversionTime) {
-    std::string header = "     3.04           N: GNSS NAV DATA    G: GPS";
-    text::finishHeaderLine(header, "RINEX VERSION / TYPE");
-    text::appendProgramLine(header, texts.program, texts.runBy, text::rinex3Date(conversionTime));
-    text::finishHeaderLine(header, "END OF HEADER");
-    return header;
+    return navigationHeader("     3.04           N: GNSS NAV DATA    G: GPS", texts,
+                            text::rinex3Date(conversionTime));
 }
 
 // A1,I2.2,1X,I4,5(1X,I2.2),3D19.12: the satellite, the epoch of toc, af0, af1, af2.

@@ -28,13 +28,7 @@ void appendSatellite(std::string& line, int prn) {
 }
 
 void appendTimeOfObs(std::string& header, const EpochTime& epoch, std::string_view label) {
-    appendI(header, epoch.date.year, 6);
-    appendI(header, epoch.date.month, 6);
-    appendI(header, epoch.date.day, 6);
-    appendI(header, epoch.hour, 6);
-    appendI(header, epoch.minute, 6);
-    appendF(header, epoch.seconds, 12, 6);
-    finishHeaderLine(header, label);
+    text::appendTimeOfObs(header, epoch, 12, 6, "", label);
 }
 
 // "WAVELENGTH FACT L1/2": the observed satellites, seven a line, or none in a minimal header.
@@ -62,11 +56,7 @@ class Rinex2Layout : public ObservationLayout {
     void appendEpoch(std::string& body, const EpochTime& epoch,
                      std::span<const SatelliteObservation> satellites) const override {
         body.push_back(' ');
-        text::appendTwoDigits(body, epoch.date.year);
-        appendI(body, epoch.date.month, 3);
-        appendI(body, epoch.date.day, 3);
-        appendI(body, epoch.hour, 3);
-        appendI(body, epoch.minute, 3);
+        text::appendRinex2DateTime(body, epoch);
         body.push_back(' ');
         appendF(body, epoch.seconds, 10, 7);
         body.append("  0");

@@ -28,15 +28,7 @@ void appendSatellite(std::string& line, int prn) {
 
 // 5I6,F13.7,5X,A3: the epoch in GPS time.
 void appendTimeOfObs(std::string& header, const EpochTime& epoch, std::string_view label) {
-    appendI(header, epoch.date.year, 6);
-    appendI(header, epoch.date.month, 6);
-    appendI(header, epoch.date.day, 6);
-    appendI(header, epoch.hour, 6);
-    appendI(header, epoch.minute, 6);
-    appendF(header, epoch.seconds, 13, 7);
-    appendBlanks(header, 5);
-    header.append("GPS");
-    finishHeaderLine(header, label);
+    text::appendTimeOfObs(header, epoch, 13, 7, "GPS", label);
 }
 
 class Rinex3Layout : public ObservationLayout {
@@ -46,11 +38,7 @@ class Rinex3Layout : public ObservationLayout {
     void appendEpoch(std::string& body, const EpochTime& epoch,
                      std::span<const SatelliteObservation> satellites) const override {
         body.append("> ");
-        appendZeroPadded(body, epoch.date.year, 4);
-        for (const int field : {epoch.date.month, epoch.date.day, epoch.hour, epoch.minute}) {
-            body.push_back(' ');
-            appendZeroPadded(body, field, 2);
-        }
+        text::appendRinex3DateTime(body, epoch);
         appendF(body, epoch.seconds, 11, 7);
         body.append("  0");
         appendI(body, static_cast<long long>(satellites.size()), 3);

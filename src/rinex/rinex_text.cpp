@@ -134,6 +134,35 @@ void appendBlanks(std::string& line, std::size_t count) {
     line.append(count, ' ');
 }
 
+void appendRinex2DateTime(std::string& line, const EpochTime& epoch) {
+    appendTwoDigits(line, epoch.date.year);
+    for (const int field : {epoch.date.month, epoch.date.day, epoch.hour, epoch.minute}) {
+        appendI(line, field, 3);
+    }
+}
+
+void appendRinex3DateTime(std::string& line, const EpochTime& epoch) {
+    appendI(line, epoch.date.year, 4);
+    for (const int field : {epoch.date.month, epoch.date.day, epoch.hour, epoch.minute}) {
+        line.push_back(' ');
+        appendZeroPadded(line, field, 2);
+    }
+}
+
+void appendTimeOfObs(std::string& header, const EpochTime& epoch, int secondsWidth, int decimals,
+                     std::string_view timeSystem, std::string_view label) {
+    for (const int field :
+         {epoch.date.year, epoch.date.month, epoch.date.day, epoch.hour, epoch.minute}) {
+        appendI(header, field, 6);
+    }
+    appendF(header, epoch.seconds, secondsWidth, decimals);
+    if (!timeSystem.empty()) {
+        appendBlanks(header, 5);
+        header.append(timeSystem);
+    }
+    finishHeaderLine(header, label);
+}
+
 void finishHeaderLine(std::string& line, std::string_view label) {
     const std::size_t start = line.rfind('\n') == std::string::npos ? 0 : line.rfind('\n') + 1;
     const std::size_t used = line.size() - start;

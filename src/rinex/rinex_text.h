@@ -37,6 +37,16 @@ void appendD19(std::string& line, double value);
 
 void appendBlanks(std::string& line, std::size_t count);
 
+// The date, hour and minute of an epoch record: RINEX 2 as I2.2,4I3 ("26  3 14 10  0"), RINEX 3
+// as I4,4(1X,I2.2) ("2026 03 14 10 00"). The seconds follow in each record's own format.
+void appendRinex2DateTime(std::string& line, const EpochTime& epoch);
+void appendRinex3DateTime(std::string& line, const EpochTime& epoch);
+
+// A "TIME OF FIRST OBS" or "TIME OF LAST OBS" line: 5I6 and the seconds as F`secondsWidth`.7
+// (RINEX 2: F12.6 by its own rule); RINEX 3 adds the time system after five blanks.
+void appendTimeOfObs(std::string& header, const EpochTime& epoch, int secondsWidth, int decimals,
+                     std::string_view timeSystem, std::string_view label);
+
 // Pads a header line's content to column 60, adds its label and the line end.
 void finishHeaderLine(std::string& line, std::string_view label);
 
