@@ -42,8 +42,26 @@ std::FILE* openFile(const fs::path& path, std::string_view mode) {
 #endif
 }
 
+// Where the text of an output goes as the scan produces it.
+class TextSink {
+  public:
+    virtual ~TextSink() = default;
+    virtual void write(std::string_view text) = 0;
+    // The text so far reaches its destination (the navigation file after each record).
+    virtual void flush() {}
+};
+
+class StringSink : public TextSink {
+  public:
+    explicit StringSink(std::string& text) : m_text(text) {}
+    void write(std::string_view text) override { m_text.append(text); }
+
+  private:
+    std::string& m_text;
+};
+
 // A file written through stdio; every failure is a ConversionError naming the file.
-class OutputFile {
+class OutputFile : public TextSink {
   public:
     enum class Mode { Replace, CreateNew };
 
@@ -55,7 +73,7 @@ class OutputFile {
     }
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
-    ~OutputFile() {
+    ~OutputFile() override {
         if (m_file != nullptr) {
             std::fclose(m_file);
         }
@@ -68,12 +86,12 @@ class OutputFile {
         m_buffer = std::make_unique<char[]>(bytes);
         std::setvbuf(m_file, m_buffer.get(), _IOFBF, bytes);
     }
-    void write(std::string_view text) {
+    void write(std::string_view text) override {
         if (!text.empty() && std::fwrite(text.data(), 1, text.size(), m_file) != text.size()) {
             throw ConversionError("cannot write " + m_path.string());
         }
     }
-    void flush() {
+    void flush() override {
         if (std::fflush(m_file) != 0) {
             throw ConversionError("cannot write " + m_path.string());
         }
@@ -180,8 +198,8 @@ struct LogScan {
     const EpochCalendar& calendar;
     const NavigationLayout& navigationLayout;
     ObservationWriter& observation;
-    OutputFile& navigation;
-    OutputFile& body;
+    TextSink& navigation;
+    TextSink& body;
     bool cancelled = false;
     std::uint64_t ephemerides = 0;
 
@@ -243,6 +261,16 @@ struct LogScan {
     }
 };
 
+void refuseWhatIsNoLog(const fs::path& log, Bytes bytes, const Options& options) {
+    if (options.refuseWithoutReceiverBlocks && !rawlog::BlockScanner(bytes).next()) {
+        throw ConversionError(log.string() + " is not a receiver log: it holds no receiver block");
+    }
+}
+
+bool usesLongNames(const Options& options) {
+    return options.version == RinexVersion::V3 && !options.shortNames;
+}
+
 // The long names of RINEX 3 from the station and the epochs of the run; a log without epochs
 // starts at midnight of its last known date.
 OutputPaths longPathsFor(const fs::path& log, Bytes bytes, const Options& options,
@@ -284,28 +312,16 @@ OutputPaths outputPathsFor(const fs::path& log, const fs::path& outputDir, int y
     return {folder / (name + "O"), folder / (name + "N")};
 }
 
-Summary convert(const fs::path& log, const Options& options, Progress& progress) {
-    Summary summary;
-    summary.paths = outputPathsFor(log, options.outputDir, options.conversionTime.year);
-    const std::vector<std::uint8_t> bytes = readWholeFile(log);
-    if (options.refuseWithoutReceiverBlocks && !rawlog::BlockScanner(bytes).next()) {
-        throw ConversionError(log.string() + " is not a receiver log: it holds no receiver block");
-    }
-    // Long names depend on the epochs: both files are written under reserved names first.
-    const bool longNames = options.version == RinexVersion::V3 && !options.shortNames;
-    const fs::path folder = summary.paths.observation.parent_path();
-    const OutputPaths written =
-        longNames ? OutputPaths{reserveTemporaryName(folder / log.filename(), ".obs"),
-                                reserveTemporaryName(folder / log.filename(), ".nav")}
-                  : summary.paths;
+namespace {
+
+// The conversion proper, on the log's bytes: the navigation text and the observation body go to
+// their sinks as the scan goes; returns the observation header. `summary.paths` holds the
+// RINEX 2 names on entry and the final names on return.
+std::string convertBytes(const fs::path& log, Bytes bytes, const Options& options,
+                         Progress& progress, TextSink& navigation, TextSink& body,
+                         Summary& summary) {
     const NavigationLayout& navigationLayout =
         options.version == RinexVersion::V3 ? rinex3Navigation() : rinex2Navigation();
-
-    OutputFile navigation(written.navigation, OutputFile::Mode::Replace);
-    // The body goes to the observation file at once; the header is put in front of it at the end.
-    OutputFile body(written.observation, OutputFile::Mode::Replace);
-    body.bufferBy(kBodyBuffer);
-
     navigation.write(navigationLayout.header(options.header, options.conversionTime));
     navigation.flush();
 
@@ -327,25 +343,63 @@ Summary convert(const fs::path& log, const Options& options, Progress& progress)
     std::string bodyText;
     observation.finishBody(bodyText);
     body.write(bodyText);
+    if (usesLongNames(options)) {
+        summary.paths = longPathsFor(log, bytes, options, summary.paths.observation.parent_path(),
+                                     observation, calendar);
+    }
+    if (!summary.cancelled) {
+        progress.percentDone(100);
+    }
+    summary.epochs = observation.epochs();
+    summary.satellites = observation.satellites();
+    summary.firstEpoch = observation.firstEpoch();
+    summary.lastEpoch = observation.lastEpoch();
+    return observation.header(options.conversionTime);
+}
+
+}  // namespace
+
+Summary convert(const fs::path& log, const Options& options, Progress& progress) {
+    Summary summary;
+    summary.paths = outputPathsFor(log, options.outputDir, options.conversionTime.year);
+    const std::vector<std::uint8_t> bytes = readWholeFile(log);
+    refuseWhatIsNoLog(log, bytes, options);
+    // Long names depend on the epochs: both files are written under reserved names first.
+    const fs::path folder = summary.paths.observation.parent_path();
+    const OutputPaths written =
+        usesLongNames(options) ? OutputPaths{reserveTemporaryName(folder / log.filename(), ".obs"),
+                                             reserveTemporaryName(folder / log.filename(), ".nav")}
+                               : summary.paths;
+    OutputFile navigation(written.navigation, OutputFile::Mode::Replace);
+    // The body goes to the observation file at once; the header is put in front of it at the end.
+    OutputFile body(written.observation, OutputFile::Mode::Replace);
+    body.bufferBy(kBodyBuffer);
+
+    const std::string header =
+        convertBytes(log, bytes, options, progress, navigation, body, summary);
     body.close();
-    const std::string header = observation.header(options.conversionTime);
     navigation.close();
-    if (longNames) {
-        summary.paths = longPathsFor(log, bytes, options, folder, observation, calendar);
+    if (usesLongNames(options)) {
         writeWithHeader(written.observation, summary.paths.observation, header);
         renameFinished(written.navigation, summary.paths.navigation);
     } else {
         placeHeader(summary.paths.observation, header);
     }
-    if (!summary.cancelled) {
-        progress.percentDone(100);
-    }
-
-    summary.epochs = observation.epochs();
-    summary.satellites = observation.satellites();
-    summary.firstEpoch = observation.firstEpoch();
-    summary.lastEpoch = observation.lastEpoch();
     return summary;
+}
+
+ConvertedTexts convertInMemory(const fs::path& log, std::span<const std::uint8_t> bytes,
+                               const Options& options, Progress& progress) {
+    refuseWhatIsNoLog(log, bytes, options);
+    ConvertedTexts converted;
+    converted.summary.paths = outputPathsFor(log, options.outputDir, options.conversionTime.year);
+    StringSink navigation(converted.navigation);
+    std::string body;
+    StringSink bodySink(body);
+    converted.observation =
+        convertBytes(log, bytes, options, progress, navigation, bodySink, converted.summary);
+    converted.observation += body;
+    return converted;
 }
 
 }  // namespace zev::rinex

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 
@@ -118,5 +119,17 @@ class ConversionError : public std::runtime_error {
 // that end at the week of the conversion time. Both output files are complete RINEX files also when
 // cancelled. Throws ConversionError; output written so far stays on disk.
 Summary convert(const std::filesystem::path& log, const Options& options, Progress& progress);
+
+struct ConvertedTexts {
+    Summary summary;  // the paths the files get from `convert`
+    std::string observation;
+    std::string navigation;
+};
+
+// The same conversion of a log held in memory, leaving the disk alone: the texts of both files.
+// For tests and the fuzzer; files are converted by `convert`. Throws ConversionError.
+ConvertedTexts convertInMemory(const std::filesystem::path& log,
+                               std::span<const std::uint8_t> bytes, const Options& options,
+                               Progress& progress);
 
 }  // namespace zev::rinex

@@ -91,6 +91,16 @@ TEST(Golden, WholeFilesOfSynthesizedLogs) {
         }
         expectSameText(goldenDir / (std::string(c.name) + ".26O"), converted.observation);
         expectSameText(goldenDir / (std::string(c.name) + ".26N"), converted.navigation);
+
+        // The conversion in memory gives the same texts and names.
+        Progress silent;
+        const auto inMemory = convertInMemory(dir / "NAME.ZEV", zev::test::readBytes(data / c.log),
+                                              c.options, silent);
+        EXPECT_EQ(inMemory.observation, converted.observation);
+        EXPECT_EQ(inMemory.navigation, converted.navigation);
+        EXPECT_EQ(inMemory.summary.paths.observation, converted.summary.paths.observation);
+        EXPECT_EQ(inMemory.summary.paths.navigation, converted.summary.paths.navigation);
+        EXPECT_EQ(inMemory.summary.epochs, converted.summary.epochs);
     }
 }
 
