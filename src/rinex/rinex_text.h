@@ -42,8 +42,8 @@ void appendBlanks(std::string& line, std::size_t count);
 void appendRinex2DateTime(std::string& line, const EpochTime& epoch);
 void appendRinex3DateTime(std::string& line, const EpochTime& epoch);
 
-// A "TIME OF FIRST OBS" or "TIME OF LAST OBS" line: 5I6 and the seconds as F`secondsWidth`.7
-// (RINEX 2: F12.6 by its own rule); RINEX 3 adds the time system after five blanks.
+// A "TIME OF FIRST OBS" or "TIME OF LAST OBS" line: 5I6 and the seconds as F`secondsWidth`.
+// `decimals` (RINEX 2 F12.6, RINEX 3 F13.7), then, when given, five blanks and the time system.
 void appendTimeOfObs(std::string& header, const EpochTime& epoch, int secondsWidth, int decimals,
                      std::string_view timeSystem, std::string_view label);
 
