@@ -29,6 +29,11 @@ int number(std::string_view line, std::size_t first, std::size_t last) {
     return std::stoi(field(line, first, last));
 }
 
+// Seconds with seven decimals, whatever leading zeros the writer put.
+std::string seconds(std::string_view line, std::size_t first, std::size_t last) {
+    return fmt::format("{:.7f}", std::stod(field(line, first, last)));
+}
+
 std::string satellite(char system, int prn) {
     return fmt::format("{}{:02}", system, prn);
 }
@@ -44,7 +49,7 @@ EpochLine rinex2EpochLine(std::string_view line) {
     if (!field(line, 1, 26).empty()) {
         epoch.time = fmt::format("{:04} {:02} {:02} {:02} {:02} {}", 2000 + number(line, 2, 3),
                                  number(line, 4, 6), number(line, 7, 9), number(line, 10, 12),
-                                 number(line, 13, 15), field(line, 17, 26));
+                                 number(line, 13, 15), seconds(line, 17, 26));
     }
     return epoch;
 }
@@ -57,7 +62,7 @@ EpochLine rinex3EpochLine(std::string_view line) {
     if (!field(line, 2, 29).empty()) {
         epoch.time = fmt::format("{} {} {} {} {} {}", field(line, 3, 6), field(line, 8, 9),
                                  field(line, 11, 12), field(line, 14, 15), field(line, 17, 18),
-                                 field(line, 19, 29));
+                                 seconds(line, 19, 29));
     }
     return epoch;
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sstream>
 
 #include "log_fixture.h"
 #include "observation_reader.h"
@@ -77,6 +78,60 @@ INSTANTIATE_TEST_SUITE_P(
                  "--duration 1800 --interval 5 --start '2026-03-14 23:45:00' --seed 25 "
                  "--raw-only"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Satellite, C1 and L1 of each satellite of the epochs (not the events) of an observation file.
+std::vector<std::vector<std::string>> codeAndPhase(const std::string& observationFile) {
+    std::vector<std::vector<std::string>> epochs;
+    for (const auto& record : readObservationRecords(observationFile)) {
+        if (record.flag != 0) {
+            continue;
+        }
+        std::vector<std::string> epoch{record.time};
+        for (const auto& line : record.lines) {
+            std::istringstream fields(line);
+            std::string satellite, code, phase;
+            fields >> satellite >> code >> phase;
+            epoch.push_back(satellite + " " + code + " " + phase);
+        }
+        epochs.push_back(std::move(epoch));
+    }
+    return epochs;
+}
+
+// RTKLIB's convbin writes its own RINEX 3.04 of our RINEX 2 file: its epochs hold the same times,
+// satellites, C1C and L1C as our RINEX 3 file. (It leaves out the event records and the D1C that
+// is 0 throughout, and marks the first phase of each satellite as a loss of lock.)
+TEST(Convbin, ItsRinex3OfOurRinex2FileHoldsOurCodeAndPhase) {
+    bool required = false;
+    if (!zev::test::rtklibAvailable(required)) {
+        if (required) {
+            FAIL() << "RTKLIB is not installed";
+        }
+        GTEST_SKIP() << "RTKLIB is not installed";
+    }
+    const auto dir = zev::test::scratchDir();
+    const auto log = zev::test::readBytes(zev::test::sourceDir() / "tests/rinex/data/site.ZEV");
+    const auto rinex2 = convertLog(log, dir, testOptions());
+    Options options = testOptions();
+    options.version = RinexVersion::V3;
+    const auto rinex3 = convertLog(log, dir, options);
+
+    const auto theirs = dir / "convbin.obs";
+    const auto convert = "convbin -r rinex -v 3.04 -o " + zev::test::shellQuoted(theirs) + " " +
+                         zev::test::shellQuoted(rinex2.summary.paths.observation) +
+                         " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(convert.c_str()), 0) << convert;
+    std::string text;
+    for (const char c : zev::test::readText(theirs)) {
+        if (c == '\n') {
+            text.push_back('\r');  // convbin ends its lines with LF alone
+        }
+        text.push_back(c);
+    }
+    const auto ours = codeAndPhase(rinex3.observation);
+    EXPECT_EQ(ours.size(), 60u);
+    EXPECT_EQ(codeAndPhase(text), ours);
+}
 
 }  // namespace
 }  // namespace zev::rinex::test
