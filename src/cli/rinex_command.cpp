@@ -163,11 +163,8 @@ void addRinexCommand(CLI::App& app, int& status) {
     cmd->add_option("--program", header.program, "Program name of the header")
         ->capture_default_str();
     cmd->add_option("--run-by", header.runBy, "Run-by agency of the header")->capture_default_str();
-    arguments->marker =
-        cmd->add_option("--marker", header.markerName,
-                        "Marker name (also the base segment's, and the station of RINEX 3 long "
-                        "names, default: from the log's file identification)")
-            ->capture_default_str();
+    cmd->add_option("--marker", header.markerName, "Marker name (also the base segment's)")
+        ->capture_default_str();
     cmd->add_option("--marker-number", header.markerNumber, "Marker number");
     cmd->add_option("--observer", header.observer, "Observer (default: from the log)");
     cmd->add_option("--agency", header.agency, "Agency (default: from the log)");
@@ -188,7 +185,8 @@ void addRinexCommand(CLI::App& app, int& status) {
     cmd->add_flag("--short-names", arguments->options.shortNames,
                   "RINEX 3: name the files NAME.yyO and NAME.yyN instead of the long names");
     cmd->add_option("--country", arguments->options.station.country,
-                    "RINEX 3 long names: ISO 3166 country code of the station, three letters")
+                    "RINEX 3 long names: ISO 3166 country code of the station, three letters (the "
+                    "station is --marker when given, else the log's file identification)")
         ->check([](const std::string& code) {
             const bool letters =
                 code.size() == 3 && std::all_of(code.begin(), code.end(), [](char c) {
@@ -197,6 +195,7 @@ void addRinexCommand(CLI::App& app, int& status) {
             return letters ? std::string() : "the country is three letters, such as BRA";
         })
         ->capture_default_str();
+    arguments->marker = cmd->get_option("--marker");
     cmd->callback([arguments, &status] { status = runRinex(*arguments); });
 }
 
