@@ -22,16 +22,24 @@ struct Scenario {
     bool events = false;    // a site start and end: three event records
 };
 
-class Rtklib : public ::testing::TestWithParam<Scenario> {};
+// Skipped without RTKLIB, or failed where the test command requires it.
+class RequiresRtklib : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        bool required = false;
+        if (!zev::test::rtklibAvailable(required)) {
+            if (required) {
+                FAIL() << "RTKLIB is not installed";
+            }
+            GTEST_SKIP() << "RTKLIB is not installed";
+        }
+    }
+};
+
+class Rtklib : public RequiresRtklib, public ::testing::WithParamInterface<Scenario> {};
+class Convbin : public RequiresRtklib {};
 
 TEST_P(Rtklib, EverySinglePointSolutionIsWithinTwoMetresOfTheTruth) {
-    bool required = false;
-    if (!zev::test::rtklibAvailable(required)) {
-        if (required) {
-            FAIL() << "rnx2rtkp is not installed";
-        }
-        GTEST_SKIP() << "rnx2rtkp is not installed";
-    }
     const auto dir = zev::test::scratchDir();
     const auto log = dir / "LOG.ZEV";
     const auto truth = dir / "truth.json";
@@ -101,14 +109,7 @@ std::vector<std::vector<std::string>> codeAndPhase(const std::string& observatio
 // RTKLIB's convbin writes its own RINEX 3.04 of our RINEX 2 file: its epochs hold the same times,
 // satellites, C1C and L1C as our RINEX 3 file. (It leaves out the event records and the D1C that
 // is 0 throughout, and marks the first phase of each satellite as a loss of lock.)
-TEST(Convbin, ItsRinex3OfOurRinex2FileHoldsOurCodeAndPhase) {
-    bool required = false;
-    if (!zev::test::rtklibAvailable(required)) {
-        if (required) {
-            FAIL() << "RTKLIB is not installed";
-        }
-        GTEST_SKIP() << "RTKLIB is not installed";
-    }
+TEST_F(Convbin, ItsRinex3OfOurRinex2FileHoldsOurCodeAndPhase) {
     const auto dir = zev::test::scratchDir();
     const auto log = zev::test::readBytes(zev::test::sourceDir() / "tests/rinex/data/site.ZEV");
     const auto rinex2 = convertLog(log, dir, testOptions());
