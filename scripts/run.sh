@@ -21,6 +21,8 @@ echo "== zev info on the sample logs"
 echo "== zev rinex on the sample logs"
 "$bin"/zev rinex --out-dir out/rinex "${samples[@]}"
 echo "RINEX observation (.yyO) and navigation (.yyN) files are in $(pwd)/out/rinex"
+"$bin"/zev rinex --rinex-version 3 --out-dir out/rinex3 "${samples[@]}"
+echo "RINEX 3.04 files (..._GO.rnx, ..._GN.rnx) are in $(pwd)/out/rinex3"
 echo "== zev ploten on the sample logs"
 "$bin"/zev ploten "${samples[@]}"
 

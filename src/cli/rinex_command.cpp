@@ -1,8 +1,10 @@
-// zev rinex: converts receiver logs to RINEX 2.11 observation and navigation files, one log after
-// the other, through the same conversion as the library's exported entry.
+// zev rinex: converts receiver logs to RINEX 2.11 or 3.04 observation and navigation files, one
+// log after the other, through the same conversion as the library's exported entry.
 #include <fmt/core.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -60,6 +62,8 @@ struct RinexArguments {
     double height = 0.0;
     std::optional<double> antennaHeightMm;
     std::string outputDir;
+    int rinexVersion = 2;
+    const CLI::Option* marker = nullptr;  // given: also the station of RINEX 3 long names
 };
 
 // The options of every conversion of the run. Throws on a base position that cannot be read.
@@ -69,6 +73,10 @@ rx::Options conversionOptions(const RinexArguments& arguments) {
     options.outputDir = arguments.outputDir;
     options.conversionTime = rx::localNow();
     options.refuseWithoutReceiverBlocks = true;
+    options.version = arguments.rinexVersion == 3 ? rx::RinexVersion::V3 : rx::RinexVersion::V2;
+    if (arguments.marker->count() > 0) {
+        options.station.marker = options.header.markerName;
+    }
     if (arguments.baseStation) {
         options.baseStation =
             rx::GeodeticPosition{angleFrom(arguments.latitude, "NS", "--lat"),
@@ -136,7 +144,8 @@ void addRinexCommand(CLI::App& app, int& status) {
 
     auto* cmd = app.add_subcommand(
         "rinex",
-        "Convert receiver logs to RINEX 2.11 observation (.yyO) and navigation (.yyN) files");
+        "Convert receiver logs to RINEX observation and navigation files: RINEX 2.11 (.yyO, .yyN) "
+        "or 3.04 (long names)");
     cmd->add_option("LOG", arguments->logs, "Receiver log files (.ZEV)")->required();
     cmd->add_flag("--raw", arguments->options.rawOnly,
                   "Raw data only: ignore the event blocks (no static-segment records)");
@@ -169,6 +178,24 @@ void addRinexCommand(CLI::App& app, int& status) {
     cmd->add_flag("--minimal-header", arguments->options.minimalHeader,
                   "A single WAVELENGTH FACT L1/2 line without satellites");
     cmd->add_option("--out-dir", arguments->outputDir, "Output folder (default: beside each log)");
+    cmd->add_option("--rinex-version", arguments->rinexVersion,
+                    "RINEX version: 2 (2.11) or 3 (3.04)")
+        ->check(CLI::IsMember({2, 3}))
+        ->capture_default_str();
+    cmd->add_flag("--short-names", arguments->options.shortNames,
+                  "RINEX 3: name the files NAME.yyO and NAME.yyN instead of the long names");
+    cmd->add_option("--country", arguments->options.station.country,
+                    "RINEX 3 long names: ISO 3166 country code of the station, three letters (the "
+                    "station is --marker when given, else the log's file identification)")
+        ->check([](const std::string& code) {
+            const bool letters =
+                code.size() == 3 && std::all_of(code.begin(), code.end(), [](char c) {
+                    return std::isalpha(static_cast<unsigned char>(c)) != 0;
+                });
+            return letters ? std::string() : "the country is three letters, such as BRA";
+        })
+        ->capture_default_str();
+    arguments->marker = cmd->get_option("--marker");
     cmd->callback([arguments, &status] { status = runRinex(*arguments); });
 }
 

@@ -16,6 +16,7 @@
 #include "rawlog/log_clock.h"
 #include "rawlog/log_file.h"
 #include "rinex/log_scanner.h"
+#include "rinex/long_names.h"
 #include "rinex/navigation.h"
 #include "rinex/observation.h"
 #include "rinex/rinex_text.h"
@@ -41,8 +42,26 @@ std::FILE* openFile(const fs::path& path, std::string_view mode) {
 #endif
 }
 
+// Where the text of an output goes as the scan produces it.
+class TextSink {
+  public:
+    virtual ~TextSink() = default;
+    virtual void write(std::string_view text) = 0;
+    // The text so far reaches its destination (the navigation file after each record).
+    virtual void flush() {}
+};
+
+class StringSink : public TextSink {
+  public:
+    explicit StringSink(std::string& text) : m_text(text) {}
+    void write(std::string_view text) override { m_text.append(text); }
+
+  private:
+    std::string& m_text;
+};
+
 // A file written through stdio; every failure is a ConversionError naming the file.
-class OutputFile {
+class OutputFile : public TextSink {
   public:
     enum class Mode { Replace, CreateNew };
 
@@ -54,7 +73,7 @@ class OutputFile {
     }
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
-    ~OutputFile() {
+    ~OutputFile() override {
         if (m_file != nullptr) {
             std::fclose(m_file);
         }
@@ -67,12 +86,12 @@ class OutputFile {
         m_buffer = std::make_unique<char[]>(bytes);
         std::setvbuf(m_file, m_buffer.get(), _IOFBF, bytes);
     }
-    void write(std::string_view text) {
+    void write(std::string_view text) override {
         if (!text.empty() && std::fwrite(text.data(), 1, text.size(), m_file) != text.size()) {
             throw ConversionError("cannot write " + m_path.string());
         }
     }
-    void flush() {
+    void flush() override {
         if (std::fflush(m_file) != 0) {
             throw ConversionError("cannot write " + m_path.string());
         }
@@ -108,11 +127,11 @@ std::vector<std::uint8_t> readWholeFile(const fs::path& path) {
     return bytes;
 }
 
-// A name beside `path` that no file had, reserved by creating it empty.
-fs::path reserveTemporaryName(const fs::path& path) {
+// A name `path` + `suffix` + a number that no file had, reserved by creating it empty.
+fs::path reserveTemporaryName(const fs::path& path, std::string_view suffix) {
     for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
         auto candidate = path;
-        candidate += ".body" + std::to_string(attempt);
+        candidate += std::string(suffix) + std::to_string(attempt);
         OutputFile file(candidate, OutputFile::Mode::CreateNew);
         if (file.isOpen()) {
             file.close();
@@ -126,20 +145,11 @@ fs::path reserveTemporaryName(const fs::path& path) {
     throw ConversionError("cannot create a temporary file beside " + path.string());
 }
 
-// Puts the header in front of the body written to `path`: the body moves to a temporary name,
-// `path` is written anew with the header and the body, and the temporary file goes. Until the
-// copy is complete the body stays on disk under one of the two names.
-void placeHeader(const fs::path& path, const std::string& header) {
-    const fs::path temporary = reserveTemporaryName(path);
-    std::error_code error;
-    fs::rename(path, temporary, error);
-    if (error) {
-        fs::remove(temporary, error);
-        throw ConversionError("cannot rename " + path.string());
-    }
-    std::FILE* in = openFile(temporary, "rb");
+// Writes `path` anew with `header` followed by the content of the file `body`, which then goes.
+void writeWithHeader(const fs::path& body, const fs::path& path, const std::string& header) {
+    std::FILE* in = openFile(body, "rb");
     if (in == nullptr) {
-        throw ConversionError("cannot read " + temporary.string());
+        throw ConversionError("cannot read " + body.string());
     }
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> closeIn(in, &std::fclose);
     OutputFile out(path, OutputFile::Mode::Replace);
@@ -149,11 +159,36 @@ void placeHeader(const fs::path& path, const std::string& header) {
         out.write({chunk.data(), got});
     }
     if (std::ferror(in)) {
-        throw ConversionError("cannot read " + temporary.string());
+        throw ConversionError("cannot read " + body.string());
     }
     out.close();
     closeIn.reset();
-    fs::remove(temporary, error);
+    std::error_code ignored;
+    fs::remove(body, ignored);
+}
+
+// Puts the header in front of the body written to `path`: the body moves to a temporary name,
+// `path` is written anew with the header and the body, and the temporary file goes. Until the
+// copy is complete the body stays on disk under one of the two names.
+void placeHeader(const fs::path& path, const std::string& header) {
+    const fs::path temporary = reserveTemporaryName(path, ".body");
+    std::error_code error;
+    fs::rename(path, temporary, error);
+    if (error) {
+        fs::remove(temporary, error);
+        throw ConversionError("cannot rename " + path.string());
+    }
+    writeWithHeader(temporary, path, header);
+}
+
+// Gives the finished file `from` the name `to`, replacing a file of that name.
+void renameFinished(const fs::path& from, const fs::path& to) {
+    std::error_code error;
+    fs::remove(to, error);
+    fs::rename(from, to, error);
+    if (error) {
+        throw ConversionError("cannot rename " + from.string() + " to " + to.string());
+    }
 }
 
 // The scan of the whole log, up to a cancel: each accepted block goes to its writer, and the body
@@ -161,9 +196,10 @@ void placeHeader(const fs::path& path, const std::string& header) {
 struct LogScan {
     Bytes bytes;
     const EpochCalendar& calendar;
+    const NavigationLayout& navigationLayout;
     ObservationWriter& observation;
-    OutputFile& navigation;
-    OutputFile& body;
+    TextSink& navigation;
+    TextSink& body;
     bool cancelled = false;
     std::uint64_t ephemerides = 0;
 
@@ -217,14 +253,42 @@ struct LogScan {
     }
 
     void writeEphemeris(Bytes block) {
-        std::string record;
-        if (appendEphemeris(block, calendar, record)) {
-            navigation.write(record);
+        if (const auto ephemeris = datedEphemeris(block, calendar)) {
+            navigation.write(navigationLayout.record(*ephemeris));
             navigation.flush();
             ++ephemerides;
         }
     }
 };
+
+void refuseWhatIsNoLog(const fs::path& log, Bytes bytes, const Options& options) {
+    if (options.refuseWithoutReceiverBlocks && !rawlog::BlockScanner(bytes).next()) {
+        throw ConversionError(log.string() + " is not a receiver log: it holds no receiver block");
+    }
+}
+
+bool usesLongNames(const Options& options) {
+    return options.version == RinexVersion::V3 && !options.shortNames;
+}
+
+// The long names of RINEX 3 from the station and the epochs of the run; a log without epochs
+// starts at midnight of its last known date.
+OutputPaths longPathsFor(const fs::path& log, Bytes bytes, const Options& options,
+                         const fs::path& folder, const ObservationWriter& observation,
+                         const EpochCalendar& calendar) {
+    LongNameParts parts{.stationId = stationId(options.station, bytes, log),
+                        .start = {},
+                        .period = std::nullopt,
+                        .interval = observation.interval()};
+    if (const auto& first = observation.firstEpoch()) {
+        parts.start = *first;
+        parts.period =
+            secondsBetween(*first, *observation.lastEpoch()) + observation.interval().value_or(0.0);
+    } else if (const auto date = calendar.referenceDate()) {
+        parts.start.date = *date;
+    }
+    return longOutputPaths(folder, parts);
+}
 
 }  // namespace
 
@@ -248,20 +312,17 @@ OutputPaths outputPathsFor(const fs::path& log, const fs::path& outputDir, int y
     return {folder / (name + "O"), folder / (name + "N")};
 }
 
-Summary convert(const fs::path& log, const Options& options, Progress& progress) {
-    Summary summary;
-    summary.paths = outputPathsFor(log, options.outputDir, options.conversionTime.year);
-    const std::vector<std::uint8_t> bytes = readWholeFile(log);
-    if (options.refuseWithoutReceiverBlocks && !rawlog::BlockScanner(bytes).next()) {
-        throw ConversionError(log.string() + " is not a receiver log: it holds no receiver block");
-    }
+namespace {
 
-    OutputFile navigation(summary.paths.navigation, OutputFile::Mode::Replace);
-    // The body goes to the observation file at once; the header is put in front of it at the end.
-    OutputFile body(summary.paths.observation, OutputFile::Mode::Replace);
-    body.bufferBy(kBodyBuffer);
-
-    navigation.write(navigationHeader(options.header, options.conversionTime));
+// The conversion proper, on the log's bytes: the navigation text and the observation body go to
+// their sinks as the scan goes; returns the observation header. `summary.paths` holds the
+// RINEX 2 names on entry and the final names on return.
+std::string convertBytes(const fs::path& log, Bytes bytes, const Options& options,
+                         Progress& progress, TextSink& navigation, TextSink& body,
+                         Summary& summary) {
+    const NavigationLayout& navigationLayout =
+        options.version == RinexVersion::V3 ? rinex3Navigation() : rinex2Navigation();
+    navigation.write(navigationLayout.header(options.header, options.conversionTime));
     navigation.flush();
 
     const LocalDateTime& now = options.conversionTime;
@@ -271,6 +332,7 @@ Summary convert(const fs::path& log, const Options& options, Progress& progress)
     ObservationWriter observation(options, calendar, bytes);
     LogScan scan{.bytes = bytes,
                  .calendar = calendar,
+                 .navigationLayout = navigationLayout,
                  .observation = observation,
                  .navigation = navigation,
                  .body = body};
@@ -281,18 +343,79 @@ Summary convert(const fs::path& log, const Options& options, Progress& progress)
     std::string bodyText;
     observation.finishBody(bodyText);
     body.write(bodyText);
-    body.close();
-    placeHeader(summary.paths.observation, observation.header(options.conversionTime));
-    navigation.close();
+    if (usesLongNames(options)) {
+        summary.paths = longPathsFor(log, bytes, options, summary.paths.observation.parent_path(),
+                                     observation, calendar);
+    }
     if (!summary.cancelled) {
         progress.percentDone(100);
     }
-
     summary.epochs = observation.epochs();
     summary.satellites = observation.satellites();
     summary.firstEpoch = observation.firstEpoch();
     summary.lastEpoch = observation.lastEpoch();
+    return observation.header(options.conversionTime);
+}
+
+// Writes both files under the names `written`, then gives them the names of `summary.paths`.
+void writeOutputs(const fs::path& log, Bytes bytes, const Options& options, Progress& progress,
+                  const OutputPaths& written, Summary& summary) {
+    OutputFile navigation(written.navigation, OutputFile::Mode::Replace);
+    // The body goes to the observation file at once; the header is put in front of it at the end.
+    OutputFile body(written.observation, OutputFile::Mode::Replace);
+    body.bufferBy(kBodyBuffer);
+
+    const std::string header =
+        convertBytes(log, bytes, options, progress, navigation, body, summary);
+    body.close();
+    navigation.close();
+    if (usesLongNames(options)) {
+        writeWithHeader(written.observation, summary.paths.observation, header);
+        renameFinished(written.navigation, summary.paths.navigation);
+    } else {
+        placeHeader(summary.paths.observation, header);
+    }
+}
+
+}  // namespace
+
+Summary convert(const fs::path& log, const Options& options, Progress& progress) {
+    Summary summary;
+    summary.paths = outputPathsFor(log, options.outputDir, options.conversionTime.year);
+    const std::vector<std::uint8_t> bytes = readWholeFile(log);
+    refuseWhatIsNoLog(log, bytes, options);
+    if (!usesLongNames(options)) {
+        writeOutputs(log, bytes, options, progress, summary.paths, summary);
+        return summary;
+    }
+    // Long names depend on the epochs: both files are written under reserved names first, and
+    // those go when the conversion fails, as nothing would ever look for them.
+    const fs::path folder = summary.paths.observation.parent_path();
+    const OutputPaths written{reserveTemporaryName(folder / log.filename(), ".obs"),
+                              reserveTemporaryName(folder / log.filename(), ".nav")};
+    try {
+        writeOutputs(log, bytes, options, progress, written, summary);
+    } catch (...) {
+        std::error_code ignored;
+        fs::remove(written.observation, ignored);
+        fs::remove(written.navigation, ignored);
+        throw;
+    }
     return summary;
+}
+
+ConvertedTexts convertInMemory(const fs::path& log, std::span<const std::uint8_t> bytes,
+                               const Options& options, Progress& progress) {
+    refuseWhatIsNoLog(log, bytes, options);
+    ConvertedTexts converted;
+    converted.summary.paths = outputPathsFor(log, options.outputDir, options.conversionTime.year);
+    StringSink navigation(converted.navigation);
+    std::string body;
+    StringSink bodySink(body);
+    converted.observation =
+        convertBytes(log, bytes, options, progress, navigation, bodySink, converted.summary);
+    converted.observation += body;
+    return converted;
 }
 
 }  // namespace zev::rinex

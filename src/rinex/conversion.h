@@ -1,11 +1,12 @@
-// Conversion of one receiver log file into a RINEX 2.11 observation file (L1, C1, D1) and a
-// RINEX 2 GPS navigation file. The exported entry, the progress window and `zev rinex` all call
-// `convert`; options, progress and cancel are passed in.
+// Conversion of one receiver log file into a RINEX observation file (L1, C1, D1) and a GPS
+// navigation file, in RINEX 2.11 or 3.04. The exported entry, the progress window and
+// `zev rinex` all call `convert`; options, progress and cancel are passed in.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 
@@ -41,7 +42,22 @@ struct HeaderTexts {
     std::string antennaType;  // from the log, appended
 };
 
+enum class RinexVersion { V2, V3 };  // 2.11 or 3.04
+
+// The station part of RINEX 3 long names: four characters of marker, monument and receiver
+// numbers, and the ISO 3166 country code.
+struct StationName {
+    std::string marker;  // blank: from the log's file identification, else the log's name
+    int monument = 0;    // 0-9
+    int receiver = 0;    // 0-9
+    std::string country = "XXX";
+};
+
 struct Options {
+    RinexVersion version = RinexVersion::V2;
+    // RINEX 3: the names NAME.yyO and NAME.yyN of RINEX 2 instead of the long names.
+    bool shortNames = false;
+    StationName station;
     bool rawOnly = false;        // event blocks ignored: no static-segment records
     bool minimalHeader = false;  // a single "WAVELENGTH FACT L1/2" line without satellites
     // Set for a base-station conversion: the whole log is one static segment at this position.
@@ -75,7 +91,8 @@ struct OutputPaths {
 };
 
 // NAME.ZEV gives NAME.yyO and NAME.yyN, yy being `year`'s last two digits; a name without a
-// three-letter extension keeps its whole name and gets ".yyO" and ".yyN".
+// three-letter extension keeps its whole name and gets ".yyO" and ".yyN". RINEX 2 always uses
+// these names, RINEX 3 with `shortNames`; the long names (long_names.h) depend on the epochs.
 OutputPaths outputPathsFor(const std::filesystem::path& log, const std::filesystem::path& outputDir,
                            int year);
 
@@ -102,5 +119,17 @@ class ConversionError : public std::runtime_error {
 // that end at the week of the conversion time. Both output files are complete RINEX files also when
 // cancelled. Throws ConversionError; output written so far stays on disk.
 Summary convert(const std::filesystem::path& log, const Options& options, Progress& progress);
+
+struct ConvertedTexts {
+    Summary summary;  // the paths the files get from `convert`
+    std::string observation;
+    std::string navigation;
+};
+
+// The same conversion of a log held in memory, leaving the disk alone: the texts of both files.
+// For tests and the fuzzer; files are converted by `convert`. Throws ConversionError.
+ConvertedTexts convertInMemory(const std::filesystem::path& log,
+                               std::span<const std::uint8_t> bytes, const Options& options,
+                               Progress& progress);
 
 }  // namespace zev::rinex

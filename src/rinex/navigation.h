@@ -1,10 +1,11 @@
-// The RINEX 2 GPS navigation file: a three-line header and one eight-line record per ephemeris
-// block (IS-GPS-200 subframes 1 to 3 decoded by zev::nav). Records are neither merged nor
-// deduplicated.
+// The GPS navigation file: a short header and one eight-line record per ephemeris block
+// (IS-GPS-200 subframes 1 to 3 decoded by zev::nav), in RINEX 2.11 or 3.04 layout. Records are
+// neither merged nor deduplicated.
 #pragma once
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "format/nav_words.h"
 #include "rinex/conversion.h"
@@ -13,14 +14,38 @@
 
 namespace zev::rinex {
 
-std::string navigationHeader(const HeaderTexts& texts, const LocalDateTime& conversionTime);
+// An ephemeris block's PRN and parameters with the full week of its toe.
+struct DatedEphemeris {
+    int prn = 0;
+    nav::Ephemeris ephemeris;
+    int week = 0;
+};
 
-// One record for PRN `prn`, dated from its full week and toc.
-std::string navigationRecord(int prn, const nav::Ephemeris& ephemeris, int week);
+// The ephemeris of a block, its week by the week rules (in a log without dates: the 10-bit week
+// of transmission in the second 1024-week era); none for a block too short for the 24 words.
+std::optional<DatedEphemeris> datedEphemeris(Bytes block, const EpochCalendar& calendar);
 
-// Appends the record of an ephemeris block to `out`, with the full week of its toe by the week
-// rules (in a log without dates: the 10-bit week of transmission in the second 1024-week era);
-// blocks too short to hold the 24 words are passed over. Returns whether a record was written.
-bool appendEphemeris(Bytes block, const EpochCalendar& calendar, std::string& out);
+// The header and the records of one RINEX version.
+struct NavigationLayout {
+    std::string (*header)(const HeaderTexts& texts, const LocalDateTime& conversionTime);
+    // One record, dated from the full week and toc.
+    std::string (*record)(const DatedEphemeris& ephemeris);
+};
+
+const NavigationLayout& rinex2Navigation();
+const NavigationLayout& rinex3Navigation();
+
+// The seven "BROADCAST ORBIT" lines of a record, each indented by `indent` blanks; the layouts
+// differ only in that indent.
+void appendBroadcastOrbits(std::string& record, const DatedEphemeris& ephemeris,
+                           std::size_t indent);
+
+// The header: the "RINEX VERSION / TYPE" line's content, "PGM / RUN BY / DATE" with the date of
+// creation, "END OF HEADER". The log holds no header information beyond these.
+std::string navigationHeader(std::string_view versionAndType, const HeaderTexts& texts,
+                             std::string_view date);
+
+// The calendar time of a record's toc.
+EpochTime clockEpoch(const DatedEphemeris& ephemeris);
 
 }  // namespace zev::rinex

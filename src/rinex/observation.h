@@ -1,6 +1,7 @@
-// The RINEX 2.11 observation file: epochs of L1 carrier phase, C1 pseudorange and D1 Doppler
-// from the measurement blocks, static-segment event records from the event blocks, and the
-// header, which needs the whole run's statistics and is composed after the scan.
+// The observation file: epochs of L1 carrier phase, C1 pseudorange and D1 Doppler from the
+// measurement blocks, static-segment event records from the event blocks, and the header, which
+// needs the whole run's statistics and is composed after the scan. The lines are laid out in
+// RINEX 2.11 or 3.04 (observation_layout.h) as the options choose.
 #pragma once
 
 #include <array>
@@ -17,6 +18,7 @@
 #include "rinex/conversion.h"
 #include "rinex/epoch_calendar.h"
 #include "rinex/log_scanner.h"
+#include "rinex/observation_layout.h"
 
 namespace zev::rinex {
 
@@ -42,6 +44,8 @@ class ObservationWriter {
 
     // The header, rows "RINEX VERSION / TYPE" to "END OF HEADER".
     std::string header(const LocalDateTime& conversionTime) const;
+    // The shortest spacing of two successive epochs [s]; none with fewer than two.
+    const std::optional<double>& interval() const { return m_interval; }
 
     std::uint32_t epochsSincePointStart() const { return m_epochsSincePointStart; }
     std::uint64_t epochs() const { return m_epochs; }
@@ -53,18 +57,11 @@ class ObservationWriter {
     bool validSiteStart(std::uint16_t featureNumber, std::size_t resumeOffset);
     void appendSiteStart(std::string& body, std::string_view markerName) const;
     void appendBaseStart(std::string& body) const;
-    static void appendSegmentEnd(std::string& body);
-    void appendEpoch(std::span<const rawlog::SatelliteMeasurement> satellites,
-                     const EpochTime& epoch, std::string& body);
-
-    // Header steps: "RINEX VERSION / TYPE" to "ANTENNA: DELTA H/E/N"; the PRNs seen, ascending;
-    // "TIME OF FIRST OBS" and "TIME OF LAST OBS"; "# OF SATELLITES" and "PRN / # OF OBS".
-    void appendStationLines(std::string& h, const LocalDateTime& now) const;
-    std::vector<int> observedPrns() const;
-    void appendObservationTimes(std::string& h) const;
-    void appendSatelliteCounts(std::string& h, const std::vector<int>& observed) const;
+    void appendSegmentEnd(std::string& body) const;
+    void countSpacing(double t);
 
     const Options& m_options;
+    const ObservationLayout& m_layout;
     EpochCalendar& m_calendar;
     Bytes m_log;
     std::unique_ptr<HeaderIndex> m_headerIndex;  // built at the first event that needs it
@@ -79,6 +76,8 @@ class ObservationWriter {
     std::uint32_t m_epochsSincePointStart = 0;
     std::optional<EpochTime> m_firstEpoch;
     std::optional<EpochTime> m_lastEpoch;
+    std::optional<double> m_previousTime;  // [s], of the previous epoch
+    std::optional<double> m_interval;      // [s], the shortest spacing of two epochs so far
 
     bool m_inSegment = false;
     double m_eventHeightMm = 0.0;

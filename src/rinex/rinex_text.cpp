@@ -47,6 +47,16 @@ void appendTwoDigits(std::string& line, int value) {
     line.push_back(static_cast<char>('0' + twoDigits % 10));
 }
 
+void appendZeroPadded(std::string& line, long long value, std::size_t width) {
+    std::array<char, 24> buffer{};
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+    const std::string_view digits(buffer.data(), result.ptr);
+    if (digits.size() < width) {
+        line.append(width - digits.size(), '0');
+    }
+    line.append(digits);
+}
+
 void appendF(std::string& line, double value, int width, int decimals) {
     std::array<char, 512> buffer{};
     char* const begin = buffer.data();
@@ -124,6 +134,35 @@ void appendBlanks(std::string& line, std::size_t count) {
     line.append(count, ' ');
 }
 
+void appendRinex2DateTime(std::string& line, const EpochTime& epoch) {
+    appendTwoDigits(line, epoch.date.year);
+    for (const int field : {epoch.date.month, epoch.date.day, epoch.hour, epoch.minute}) {
+        appendI(line, field, 3);
+    }
+}
+
+void appendRinex3DateTime(std::string& line, const EpochTime& epoch) {
+    appendI(line, epoch.date.year, 4);
+    for (const int field : {epoch.date.month, epoch.date.day, epoch.hour, epoch.minute}) {
+        line.push_back(' ');
+        appendZeroPadded(line, field, 2);
+    }
+}
+
+void appendTimeOfObs(std::string& header, const EpochTime& epoch, int secondsWidth, int decimals,
+                     std::string_view timeSystem, std::string_view label) {
+    for (const int field :
+         {epoch.date.year, epoch.date.month, epoch.date.day, epoch.hour, epoch.minute}) {
+        appendI(header, field, 6);
+    }
+    appendF(header, epoch.seconds, secondsWidth, decimals);
+    if (!timeSystem.empty()) {
+        appendBlanks(header, 5);
+        header.append(timeSystem);
+    }
+    finishHeaderLine(header, label);
+}
+
 void finishHeaderLine(std::string& line, std::string_view label) {
     const std::size_t start = line.rfind('\n') == std::string::npos ? 0 : line.rfind('\n') + 1;
     const std::size_t used = line.size() - start;
@@ -135,9 +174,14 @@ void finishHeaderLine(std::string& line, std::string_view label) {
 }
 
 void appendProgramLine(std::string& line, std::string_view program, std::string_view runBy,
-                       const LocalDateTime& t) {
+                       std::string_view date) {
     appendA(line, program, 20);
     appendA(line, runBy, 20);
+    appendA(line, date, 20);
+    finishHeaderLine(line, "PGM / RUN BY / DATE");
+}
+
+std::string rinex2Date(const LocalDateTime& t) {
     std::string date;
     appendTwoDigits(date, t.day);
     date.push_back('/');
@@ -150,8 +194,20 @@ void appendProgramLine(std::string& line, std::string_view program, std::string_
     appendTwoDigits(date, t.minute);
     date.push_back(':');
     appendTwoDigits(date, t.second);
-    appendA(line, date, 20);
-    finishHeaderLine(line, "PGM / RUN BY / DATE");
+    return date;
+}
+
+std::string rinex3Date(const LocalDateTime& t) {
+    std::string date;
+    appendZeroPadded(date, t.year, 4);
+    appendTwoDigits(date, t.month);
+    appendTwoDigits(date, t.day);
+    date.push_back(' ');
+    appendTwoDigits(date, t.hour);
+    appendTwoDigits(date, t.minute);
+    appendTwoDigits(date, t.second);
+    date.append(" LCL");
+    return date;
 }
 
 }  // namespace zev::rinex::text

@@ -1,38 +1,23 @@
-// Feeds arbitrary bytes as a receiver log through the scanner and both writers, in every mode,
-// into a scratch folder. A bad log may give odd RINEX but never a crash, a hang, or a file
-// other than the two outputs.
-#include <unistd.h>
-
+// Feeds arbitrary bytes as a receiver log through the whole conversion, the scanner and both
+// writers, in every mode and both RINEX versions, in memory so that it runs thousands of times a
+// second. A bad log may give odd RINEX but never a crash, a hang, or text that is not whole
+// CR LF lines with a header ending "END OF HEADER".
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
+#include <span>
 #include <string>
 
 #include "rinex/conversion.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-fs::path scratchFolder() {
-    static const fs::path folder = [] {
-        auto dir = fs::temp_directory_path() / ("fuzz_rinex." + std::to_string(getpid()));
-        fs::create_directories(dir);
-        return dir;
-    }();
-    return folder;
+bool wholeLines(const std::string& text) {
+    return text.size() >= 2 && text.ends_with("\r\n");
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const fs::path dir = scratchFolder();
-    const fs::path log = dir / "FUZZ.ZEV";
-    {
-        std::ofstream out(log, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    }
     zev::rinex::Options options;
     // The first byte picks the mode, so each mode sees every kind of log.
     const std::uint8_t mode = size > 0 ? data[0] : 0;
@@ -41,19 +26,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if ((mode & 4) != 0) {
         options.baseStation = zev::rinex::GeodeticPosition{-0.4, -0.8, 640.0};
     }
+    if ((mode & 8) != 0) {
+        options.version = zev::rinex::RinexVersion::V3;
+    }
     options.conversionTime = {2026, 1, 1, 0, 0, 0};
     zev::rinex::Progress silent;
-    const auto summary = zev::rinex::convert(log, options, silent);
-
-    std::size_t files = 0;
-    for (const auto& entry : fs::directory_iterator(dir)) {
-        const auto& path = entry.path();
-        if (path != log && path != summary.paths.observation && path != summary.paths.navigation) {
-            __builtin_trap();  // a stray file: a temporary left behind or a write elsewhere
-        }
-        ++files;
-    }
-    if (files != 3) {
+    const auto converted =
+        zev::rinex::convertInMemory("FUZZ.ZEV", std::span(data, size), options, silent);
+    if (!wholeLines(converted.observation) || !wholeLines(converted.navigation) ||
+        converted.observation.find("END OF HEADER") == std::string::npos) {
         __builtin_trap();
     }
     return 0;

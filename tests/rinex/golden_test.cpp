@@ -1,11 +1,13 @@
 // Whole output files of small synthesized logs (tests/rinex/data, made by make_fixtures.sh)
 // against reviewed copies in tests/rinex/golden. The conversion time is fixed by the options, so
-// nothing needs masking. ZEV_REGENERATE_GOLDEN=1 rewrites the golden files for review.
+// nothing needs masking. The "-v3" cases hold RINEX 3.04 under the same golden names.
+// ZEV_REGENERATE_GOLDEN=1 rewrites the golden files for review.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
 #include "log_fixture.h"
+#include "observation_reader.h"
 #include "test_support.h"
 
 namespace zev::rinex::test {
@@ -43,13 +45,21 @@ Options rawMinimalOptions() {
     return options;
 }
 
+Options rinex3(Options options) {
+    options.version = RinexVersion::V3;
+    return options;
+}
+
 std::vector<GoldenCase> goldenCases() {
     return {{"site", "site.ZEV", testOptions()},
             {"site-base", "site.ZEV", baseStationOptions()},
             {"weekend", "weekend.ZEV", testOptions()},
             {"rawonly", "rawonly.ZEV", convertedLaterOptions()},
             {"features", "features.ZEV", testOptions()},
-            {"features-raw", "features.ZEV", rawMinimalOptions()}};
+            {"features-raw", "features.ZEV", rawMinimalOptions()},
+            {"site-v3", "site.ZEV", rinex3(testOptions())},
+            {"site-base-v3", "site.ZEV", rinex3(baseStationOptions())},
+            {"weekend-v3", "weekend.ZEV", rinex3(testOptions())}};
 }
 
 void expectSameText(const fs::path& golden, const std::string& actual) {
@@ -74,9 +84,23 @@ TEST(Golden, WholeFilesOfSynthesizedLogs) {
         const auto dir = zev::test::scratchDir() / c.name;
         fs::create_directories(dir);
         const auto converted = convertLog(zev::test::readBytes(data / c.log), dir, c.options);
-        EXPECT_EQ(bodyStructureFault(bodyLines(converted.observation)), "");
+        if (c.options.version == RinexVersion::V2) {
+            EXPECT_EQ(bodyStructureFault(bodyLines(converted.observation)), "");
+        } else {
+            EXPECT_NO_THROW(readObservationRecords(converted.observation));
+        }
         expectSameText(goldenDir / (std::string(c.name) + ".26O"), converted.observation);
         expectSameText(goldenDir / (std::string(c.name) + ".26N"), converted.navigation);
+
+        // The conversion in memory gives the same texts and names.
+        Progress silent;
+        const auto inMemory = convertInMemory(dir / "NAME.ZEV", zev::test::readBytes(data / c.log),
+                                              c.options, silent);
+        EXPECT_EQ(inMemory.observation, converted.observation);
+        EXPECT_EQ(inMemory.navigation, converted.navigation);
+        EXPECT_EQ(inMemory.summary.paths.observation, converted.summary.paths.observation);
+        EXPECT_EQ(inMemory.summary.paths.navigation, converted.summary.paths.navigation);
+        EXPECT_EQ(inMemory.summary.epochs, converted.summary.epochs);
     }
 }
 

@@ -106,5 +106,33 @@ TEST(RinexCommand, BaseStationCoordinates) {
               2);
 }
 
+// --rinex-version 3 writes long names, the station from --marker and --country; --short-names
+// keeps the RINEX 2 names. A version or country that does not exist is refused.
+TEST(RinexCommand, Rinex3Names) {
+    const auto dir = zev::test::scratchDir();
+    LogBuilder log;
+    log.identification().position(2400, 86400.0).measurements(86400.0, satellites(2));
+    zev::test::writeBytes(dir / "A.ZEV", log.bytes());
+
+    EXPECT_EQ(runZevRinex({"--rinex-version", "3", "--marker", "Marco 1", "--country", "bra",
+                           "--out-dir", (dir / "long").string(), (dir / "A.ZEV").string()}),
+              0);
+    const auto observation =
+        zev::test::readText(dir / "long" / "MARC00BRA_R_20260050000_00U_00U_GO.rnx");
+    EXPECT_EQ(headerLine(observation, "MARKER NAME").substr(0, 8), "Marco 1 ");
+    EXPECT_TRUE(fs::exists(dir / "long" / "MARC00BRA_R_20260050000_00U_GN.rnx"));
+
+    EXPECT_EQ(runZevRinex({"--rinex-version", "3", "--short-names", "--out-dir",
+                           (dir / "short").string(), (dir / "A.ZEV").string()}),
+              0);
+    const auto shortNames = outputPathsFor("A.ZEV", dir / "short", localNow().year);
+    EXPECT_EQ(zev::test::readText(shortNames.observation).substr(0, 9), "     3.04");
+    EXPECT_EQ(zev::test::readText(shortNames.navigation).substr(0, 9), "     3.04");
+
+    EXPECT_THROW(runZevRinex({"--rinex-version", "4", (dir / "A.ZEV").string()}),
+                 CLI::ValidationError);
+    EXPECT_THROW(runZevRinex({"--country", "BR1", (dir / "A.ZEV").string()}), CLI::ValidationError);
+}
+
 }  // namespace
 }  // namespace zev::rinex::test

@@ -62,10 +62,11 @@ TEST(RinexText, HeaderLabelsStartInColumn61) {
     EXPECT_EQ(line, "     2" + std::string(54, ' ') + "RINEX VERSION / TYPE\r\n");
 
     std::string program;
-    appendProgramLine(program, "Util Norvath ZEV", "Norvath", {2026, 3, 4, 5, 6, 7});
+    appendProgramLine(program, "Util Norvath ZEV", "Norvath", rinex2Date({2026, 3, 4, 5, 6, 7}));
     EXPECT_EQ(
         program,
         "Util Norvath ZEV    Norvath             04/03/2026 05:06:07 PGM / RUN BY / DATE\r\n");
+    EXPECT_EQ(rinex3Date({2026, 3, 4, 5, 6, 7}), "20260304 050607 LCL");
 }
 
 }  // namespace
