@@ -169,6 +169,12 @@ void addRinexCommand(CLI::App& app, int& status) {
     cmd->add_flag("--minimal-header", arguments->options.minimalHeader,
                   "A single WAVELENGTH FACT L1/2 line without satellites");
     cmd->add_option("--out-dir", arguments->outputDir, "Output folder (default: beside each log)");
+    cmd->footer(
+        "Examples:\n"
+        "  zev rinex --out-dir rinex *.ZEV           every log, files into rinex/\n"
+        "  zev rinex --raw --antenna-height 1500 OBRA01.ZEV\n"
+        "  zev rinex --base-station --lat 23 32 51.2 S --lon 46 38 10.4 W --height 760.5 \\\n"
+        "            --marker BASE1 BASE01.ZEV       a base station at a known position");
     cmd->callback([arguments, &status] { status = runRinex(*arguments); });
 }
 
