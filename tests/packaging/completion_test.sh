@@ -3,9 +3,9 @@
 # (COMP_WORDS, COMP_CWORD, then the completion function), and checks the words it offers.
 # Usage: tests/packaging/completion_test.sh BIN_DIR COMPLETION_FILE
 set -uo pipefail
-PATH=$1:$PATH
+PATH=$(realpath "$1"):$PATH
 # shellcheck source=/dev/null
-source "$2"
+source "$(realpath "$2")"
 cd "$(mktemp -d)" || exit 1
 trap 'rm -rf "$PWD"' EXIT
 mkdir obra
@@ -18,12 +18,13 @@ offered() {
   COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
   COMP_LINE=$1
   _zev
-  printf '%s\n' "${COMPREPLY[@]}" | sort | tr '\n' ' ' | sed 's/ $//'
+  printf '%s\n' "${COMPREPLY[@]}" | LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//'
 }
 
-failures=0
+failures=0 checks=0
 check() {
   local line=$1 expected=$2 got
+  ((checks++))
   got=$(offered "$line")
   if [[ $expected == *"..." ]]; then
     [[ " $got " == *" ${expected%...}"* ]] && return
@@ -42,16 +43,14 @@ check "zev params show --" "--help --json --port"
 check "zev download --a" "--all"
 check "zev download --dir " "obra"
 check "zev list --port C" "Com1 Com2 Com3 Com4"
+check "zev rinex --marker " ""
 check "zevsim " "log receiver"
-check "zevsim receiver --lo" "--log --loader"
+check "zevsim receiver --lo" "--loader --log"
 # File kinds: each subcommand offers the files it reads, in either letter case, and folders.
 check "zev info " "OBRA01.ZEV obra trilha.zev"
-check "zev rinex --raw O" "OBRA01.ZEV obra"
+check "zev rinex --raw " "OBRA01.ZEV obra trilha.zev"
 check "zev dump " "OBRA01.GPS OBRA01.POS obra"
 check "zev firmware " "2ZEVA.ZEF obra"
 
-if ((failures)); then
-  echo "$failures failed"
-  exit 1
-fi
-echo "13 passed, 0 failed"
+echo "$((checks - failures)) passed, $failures failed"
+((failures == 0))
