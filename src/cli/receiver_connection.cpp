@@ -1,7 +1,7 @@
 #include "cli/receiver_connection.h"
 
-#include <CLI/CLI.hpp>
 #include <fmt/format.h>
+#include <CLI/CLI.hpp>
 
 #include <QCoreApplication>
 #include <algorithm>

@@ -12,8 +12,8 @@ namespace zev::cli {
 
 // Exit statuses of every subcommand.
 inline constexpr int kExitSuccess = 0;
-inline constexpr int kExitFailed = 1;  // a file, a conversion or the receiver failed
-inline constexpr int kExitUsage = 2;   // the command line is wrong: nothing was done
+inline constexpr int kExitFailed = 1;         // a file, a conversion or the receiver failed
+inline constexpr int kExitUsage = 2;          // the command line is wrong: nothing was done
 inline constexpr int kExitInterrupted = 130;  // Ctrl-C, as a shell counts SIGINT
 
 struct LibraryVersion {

@@ -142,7 +142,8 @@ TEST_F(ReceiverCommandsTest, SavedPortIsTheDefault) {
     start(test::synthesizedLogs().files);
     const fs::path settings = fs::path(std::getenv("XDG_CONFIG_HOME")) / "Norvath.conf";
     const std::string zev = (test::binDir() / "zev").string();
-    test::writeText(settings, fmt::format("[General]\nDispositivo={}\n", (*receiver)->devicePath()));
+    test::writeText(settings,
+                    fmt::format("[General]\nDispositivo={}\n", (*receiver)->devicePath()));
     const ZevRun listed = run(fmt::format("'{}' list", zev));
     EXPECT_EQ(listed.status, 0) << listed.out;
     EXPECT_NE(listed.out.find("ZEV-1-260314-A"), std::string::npos) << listed.out;
@@ -179,7 +180,8 @@ TEST_F(ReceiverCommandsTest, HelpVersionAndUsageErrors) {
     for (const Case& c : cases) {
         const ZevRun result = run((test::binDir() / c.commandLine).string());
         EXPECT_EQ(result.status, c.status) << c.commandLine << "\n" << result.out;
-        EXPECT_NE(result.out.find(c.said), std::string::npos) << c.commandLine << "\n" << result.out;
+        EXPECT_NE(result.out.find(c.said), std::string::npos) << c.commandLine << "\n"
+                                                              << result.out;
     }
 }
 
