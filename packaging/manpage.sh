@@ -10,8 +10,8 @@ trap 'rm -rf "$work"' EXIT
 # The names listed under "Subcommands:" in a help text.
 subcommands() { awk '/^Subcommands:/ { listed = 1; next } listed && /^  [a-z]/ { print $1 } listed && /^$/ { exit }'; }
 
-# A help text as literal roff lines.
-literal() { sed -e 's/\\/\\e/g' -e "s/^\\([.']\\)/\\\\\\&\\1/"; }
+# A help text as literal roff lines, without the exit statuses that the page tells once.
+literal() { grep -v '^Exit status:' | sed -e 's/\\/\\e/g' -e "s/^\\([.']\\)/\\\\\\&\\1/"; }
 
 {
   echo "[SUBCOMMANDS]"
@@ -30,5 +30,9 @@ literal() { sed -e 's/\\/\\e/g' -e "s/^\\([.']\\)/\\\\\\&\\1/"; }
 
 # help2man calls the program by the name it is given: a link named as the installed command.
 ln -s "$(realpath "$program")" "$work/$name"
-help2man --no-info --name "$summary" --section 1 --include "$work/subcommands.h2m" \
+# Only the first line of --version is the version; the build and library lines stay out. The
+# help holds Portuguese texts: help2man must read it as UTF-8.
+version=$("$program" --version | head -n 1)
+help2man --locale=C.UTF-8 --no-info --name "$summary" --section 1 --version-string "${version#* }" \
+  --include "$work/subcommands.h2m" \
   --include "$include" --output "$output" "$work/$name"
