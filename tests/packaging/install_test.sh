@@ -16,6 +16,8 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+# A failed check still removes the package, so the next run starts clean.
+trap '"${sudo_cmd[@]}" apt-get remove --purge -y -qq zev >/dev/null 2>&1; rm -rf "$work"' EXIT
 "${sudo_cmd[@]}" apt-get install -y -qq "$deb" >"$work/install.txt" 2>&1 ||
   { cat "$work/install.txt"; fail "apt-get install failed"; }
 grep -q "dialout" "$work/install.txt" || fail "the install does not mention the dialout group"
@@ -47,6 +49,7 @@ nm -D --defined-only "$program_dir/librinex.so" | grep -qw ZEV1ToRinex ||
   fail "librinex.so beside the utility does not export ZEV1ToRinex"
 
 "${sudo_cmd[@]}" apt-get remove --purge -y -qq zev >/dev/null
+trap 'rm -rf "$work"' EXIT
 left=()
 for path in "${installed[@]}"; do
   [ -e "$path" ] || [ -L "$path" ] && left+=("$path")
