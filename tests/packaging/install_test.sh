@@ -45,7 +45,7 @@ XDG_CONFIG_HOME=$work/config QT_QPA_PLATFORM=offscreen timeout 5 zev-util >"$wor
   status=$?
 [ "$status" -eq 124 ] || { cat "$work/util.txt"; fail "zev-util ended with status $status"; }
 program_dir=$(dirname "$(realpath "$(command -v zev-util)")")
-nm -D --defined-only "$program_dir/librinex.so" | grep -qw ZEV1ToRinex ||
+grep -qw ZEV1ToRinex <<<"$(nm -D --defined-only "$program_dir/librinex.so")" ||
   fail "librinex.so beside the utility does not export ZEV1ToRinex"
 
 "${sudo_cmd[@]}" apt-get remove --purge -y -qq zev >/dev/null
