@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
-# The main job: installs what is missing, builds, synthesizes sample logs, converts them, and
-# downloads them back from the simulated receiver (from the command line, or in util when a
-# display exists).
+# The main job: installs what is missing, builds the programs it runs (in build-run/, never the
+# tests), synthesizes sample logs, converts them, and downloads them back from the simulated
+# receiver (from the command line, or in util when a display exists).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
-scripts/build.sh build
-bin=build/bin
+started=$SECONDS
+echo "== installing the Debian packages that are missing (scripts/setup.sh --run)"
+scripts/setup.sh --run
+echo "== building zev, zevsim, util and the converter libraries into build-run/"
+scripts/build.sh build-run -DCMAKE_BUILD_TYPE=Release -DZEV_TESTS=OFF -DZEV_BENCH=OFF \
+  -- zev zevsim util rinex zevcnvt
+bin=build-run/bin
+echo "   ready after $((SECONDS - started)) s"
 
 echo "== synthesized sample logs"
 mkdir -p out/samples

@@ -1,17 +1,24 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the project needs (only those missing) and configures + builds.
-# Usage: scripts/setup.sh [--no-build]
+# Installs the Debian packages the project needs (only those missing).
+# Usage: scripts/setup.sh          everything: build, tests, fuzzers, the package and its checks
+#        scripts/setup.sh --run    only what scripts/run.sh builds and runs
 set -euo pipefail
 
+# What building and running the programs needs.
 packages=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config ccache
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-svg-dev libgl-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
   libfmt-dev libcli11-dev nlohmann-json3-dev
-  rtklib xvfb xauth clang libclang-rt-14-dev clang-format
-  g++-mingw-w64-x86-64
-  bc time ccache
 )
+if [ "${1:-}" != --run ]; then
+  packages+=(
+    libgtest-dev libgmock-dev libbenchmark-dev
+    rtklib xvfb xauth clang libclang-rt-14-dev clang-format
+    g++-mingw-w64-x86-64
+    bc time
+    dpkg-dev help2man lintian bash-completion
+  )
+fi
 
 missing=()
 for p in "${packages[@]}"; do

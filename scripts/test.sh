@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing; checks the formatting and that the core compiles for Windows;
 # builds under AddressSanitizer and UndefinedBehaviorSanitizer and runs the whole test suite;
-# builds the Release configuration (programs and benchmarks); runs every libFuzzer target
-# briefly.
+# builds the Release configuration (programs and benchmarks), makes the Debian package from it
+# and installs, uses and removes it; runs every libFuzzer target briefly.
 # Usage: scripts/test.sh            (FUZZ_SECONDS=N sets each fuzzer's run, default 20)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,5 +17,7 @@ ZEV_REQUIRE_ORACLES=1 ctest --test-dir build-asan --output-on-failure --parallel
   --timeout 600
 
 scripts/build.sh build-release -DCMAKE_BUILD_TYPE=Release
+deb=$(scripts/package.sh | tail -n 1)
+tests/packaging/install_test.sh "$deb"
 
 scripts/fuzz.sh "${FUZZ_SECONDS:-20}"

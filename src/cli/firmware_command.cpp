@@ -12,6 +12,7 @@
 #include "cli/command.h"
 #include "cli/progress_bar.h"
 #include "cli/receiver_connection.h"
+#include "cli/tool.h"
 #include "platform/portio/port_io.h"
 #include "util/firmware/firmware_image.h"
 #include "util/firmware/update.h"
@@ -70,7 +71,7 @@ bool hasImageExtension(const std::filesystem::path& image) {
 int runFirmware(const std::filesystem::path& image, const std::string& port) {
     if (!hasImageExtension(image)) {
         fmt::print(stderr, "zev firmware: {}: not a firmware image (.ZEF)\n", image.string());
-        return 1;
+        return kExitFailed;
     }
     ensureQtApplication();
     const auto parallel = platform::makeSystemPortIo();
@@ -84,7 +85,7 @@ int runFirmware(const std::filesystem::path& image, const std::string& port) {
                                 .serialDevice = serial::resolveDeviceName(port)},
                                host);
     if (outcome == firmware::Outcome::Installed) {
-        return 0;
+        return kExitSuccess;
     }
     fmt::print(stderr, "zev firmware: {}: {}\n", image.string(), firmware::describe(outcome));
     if (host.withoutFirmware()) {
@@ -99,7 +100,7 @@ int runFirmware(const std::filesystem::path& image, const std::string& port) {
     if (outcome == firmware::Outcome::PortNotOpened) {
         fmt::print(stderr, "zev firmware: {}\n", serialPort->errorText());
     }
-    return 1;
+    return outcome == firmware::Outcome::Aborted ? kExitInterrupted : kExitFailed;
 }
 
 }  // namespace
@@ -107,25 +108,30 @@ int runFirmware(const std::filesystem::path& image, const std::string& port) {
 void addFirmwareCommand(CLI::App& app, int& status) {
     struct Settings {
         std::filesystem::path image;
-        std::string port = "COM1";
+        std::string port;
     };
     auto settings = std::make_shared<Settings>();
     CLI::App* command = app.add_subcommand(
         "firmware",
-        "Installs a firmware image (.ZEF) into a receiver: a name starting with 1 programs a "
+        "Install a firmware image (.ZEF) into a receiver: a name starting with 1 programs a "
         "ZEV-1 through the programming cable on LPT1 or LPT2, a name starting with 2 a ZEV-A "
         "through its serial loader (switch it on when asked). Ctrl-C interrupts.");
     command->add_option("image", settings->image, "The firmware image")->required();
-    command
-        ->add_option("--port", settings->port,
-                     "Serial port of a ZEV-A: COM1 to COM4 or a device path")
-        ->capture_default_str();
+    command->add_option("--port", settings->port, std::string("ZEV-A only. ") + kPortHelp);
+    command->footer(
+        "Examples:\n"
+        "  zev firmware 1ZEV161.ZEF                      a ZEV-1 on the programming cable\n"
+        "  zev firmware --port /dev/ttyUSB0 2ZEVA30.ZEF  a ZEV-A on a USB serial adapter");
     command->callback([settings, &status] {
+        // Only the serial loader needs a port; a ZEV-1 image goes through the parallel port.
+        const std::string port = firmware::imageKind(settings->image) == firmware::ImageKind::ZevA
+                                     ? receiverDevice(settings->port)
+                                     : settings->port;
         try {
-            status = runFirmware(settings->image, settings->port);
+            status = runFirmware(settings->image, port);
         } catch (const std::exception& error) {
             fmt::print(stderr, "zev firmware: {}\n", error.what());
-            status = 1;
+            status = kExitFailed;
         }
     });
 }

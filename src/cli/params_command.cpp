@@ -17,6 +17,7 @@
 
 #include "cli/command.h"
 #include "cli/receiver_connection.h"
+#include "cli/tool.h"
 #include "format/link_protocol.h"
 #include "util/link/link.h"
 #include "util/parameters/parameter_record.h"
@@ -500,31 +501,33 @@ int set(const ParamsArguments& arguments) {
 void addParamsCommand(CLI::App& app, int& status) {
     auto arguments = std::make_shared<ParamsArguments>();
     CLI::App* command = app.add_subcommand(
-        "params", "Reads or writes the receiver's parameter record over the serial link");
+        "params", "Read or write the receiver's parameter record over the serial link");
     command->require_subcommand(1);
     const auto addPort = [&](CLI::App* sub) {
-        sub->add_option("--port", arguments->port,
-                        "Serial device (Com1 to Com4, or a device path such as /dev/ttyUSB0)")
-            ->required();
+        sub->add_option("--port", arguments->port, kPortHelp);
     };
     CLI::App* showCommand =
-        command->add_subcommand("show", "Prints the receiver's identity and every field");
+        command->add_subcommand("show", "Print the receiver's identity and every field");
     addPort(showCommand);
-    showCommand->add_flag("--json", arguments->json, "Prints JSON");
+    showCommand->add_flag("--json", arguments->json, "Print JSON");
     CLI::App* setCommand = command->add_subcommand(
         "set",
-        "Changes fields (KEY=VALUE, the names `show` prints) with the parameters window's rules "
-        "and limits, writes the record and reads it back; nothing is written when a value is "
+        "Change fields (KEY=VALUE, the names `show` prints) with the parameters window's rules "
+        "and limits, write the record and read it back; nothing is written when a value is "
         "refused");
     addPort(setCommand);
     setCommand->add_option("assignments", arguments->assignments, "KEY=VALUE ...")->required();
+    setCommand->footer(
+        "Example:\n"
+        "  zev params set --port /dev/ttyUSB0 interval=5 antenna_height=1500");
 
     const auto run = [arguments, &status](int (*action)(const ParamsArguments&)) {
+        arguments->port = receiverDevice(arguments->port);
         try {
             status = action(*arguments);
         } catch (const std::exception& error) {
             fmt::print(stderr, "zev params: {}\n", error.what());
-            status = 1;
+            status = InterruptGuard::count() > 0 ? kExitInterrupted : kExitFailed;
         }
     };
     showCommand->callback([run] { run(show); });

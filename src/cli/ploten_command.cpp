@@ -170,6 +170,10 @@ void addPlotenCommand(CLI::App& app, int& status) {
         ".ORB, .POS and .TAG files)");
     cmd->add_option("LOG", arguments->logs, "Receiver log files (.ZEV)")->required();
     cmd->add_option("--out-dir", arguments->outputDir, "Output folder (default: beside each log)");
+    cmd->footer(
+        "Examples:\n"
+        "  zev ploten OBRA01.ZEV                 OBRA01.GPS and its files beside the log\n"
+        "  zev ploten --out-dir projetos *.ZEV   every log, projects into projetos/");
     cmd->callback([arguments, &status] { status = runPloten(*arguments); });
 }
 

@@ -19,6 +19,7 @@
 #include "cli/progress_bar.h"
 #include "cli/receiver_connection.h"
 #include "cli/rinex_defaults.h"
+#include "cli/tool.h"
 #include "rinex/conversion.h"
 #include "util/download/download.h"
 #include "util/download/erase.h"
@@ -36,7 +37,7 @@ int failureStatus(const ReceiverConnection& connection) {
     if (const std::string reason = connection.portError(); !reason.empty()) {
         fmt::print(stderr, "zev: {}\n", reason);
     }
-    return connection.interrupted() ? 130 : 1;
+    return connection.interrupted() ? kExitInterrupted : kExitFailed;
 }
 
 void printListing(const util::Listing& listing) {
@@ -153,9 +154,9 @@ class TerminalDownload : public util::DownloadObserver {
 void addListCommand(CLI::App& app, int& status) {
     auto device = std::make_shared<std::string>();
     auto* cmd = app.add_subcommand("list", "List the files in the receiver's memory");
-    cmd->add_option("--port", *device, "Serial device of the receiver")->required();
+    cmd->add_option("--port", *device, kPortHelp);
     cmd->callback([device, &status] {
-        ReceiverConnection connection(*device, "list");
+        ReceiverConnection connection(receiverDevice(*device), "list");
         const auto listing = listFiles(connection);
         if (!listing) {
             status = failureStatus(connection);
@@ -168,7 +169,7 @@ void addListCommand(CLI::App& app, int& status) {
 void addDownloadCommand(CLI::App& app, int& status) {
     struct Settings {
         std::string device;
-        std::string directory;
+        std::string directory = ".";
         bool all = false;
         std::vector<std::string> names;
         bool ploten = false;
@@ -179,9 +180,9 @@ void addDownloadCommand(CLI::App& app, int& status) {
     auto settings = std::make_shared<Settings>();
     auto* cmd = app.add_subcommand(
         "download", "Download files from the receiver's memory as NAME.ZEV, names as listed");
-    cmd->add_option("--port", settings->device, "Serial device of the receiver")->required();
+    cmd->add_option("--port", settings->device, kPortHelp);
     cmd->add_option("--dir", settings->directory, "Existing folder to download into")
-        ->required()
+        ->capture_default_str()
         ->check(CLI::ExistingDirectory);
     auto* all = cmd->add_flag("--all", settings->all, "Every file in the memory");
     auto* names = cmd->add_option("NAME", settings->names, "Files to download, as listed");
@@ -191,14 +192,21 @@ void addDownloadCommand(CLI::App& app, int& status) {
     auto* overwrite = cmd->add_flag("--overwrite", settings->overwrite, "Replace existing files");
     auto* skip = cmd->add_flag("--skip-existing", settings->skipExisting, "Keep existing files");
     overwrite->excludes(skip);
+    cmd->footer(
+        "Examples:\n"
+        "  zev download --all                       every file into the current folder\n"
+        "  zev download --dir obra OBRA01 OBRA02    two files as listed by zev list\n"
+        "  zev download --all --ploten --rinex --skip-existing --port /dev/ttyUSB0\n"
+        "                                           new files only, each converted to a Ploten\n"
+        "                                           project and to RINEX 2");
 
     cmd->callback([settings, &status] {
         if (!settings->all && settings->names.empty()) {
             fmt::print(stderr, "zev download: name the files to download, or pass --all\n");
-            status = 2;
+            status = kExitUsage;
             return;
         }
-        ReceiverConnection connection(settings->device, "download");
+        ReceiverConnection connection(receiverDevice(settings->device), "download");
         const auto listing = listFiles(connection);
         if (!listing) {
             status = failureStatus(connection);
@@ -216,7 +224,7 @@ void addDownloadCommand(CLI::App& app, int& status) {
         for (const std::string& name : wanted) {
             if (!found.contains(name)) {
                 fmt::print(stderr, "zev download: no file {} in the receiver's memory\n", name);
-                status = 2;
+                status = kExitUsage;
                 return;
             }
         }
@@ -246,16 +254,16 @@ void addDownloadCommand(CLI::App& app, int& status) {
                        summary.aborted ? ", interrupted" : "");
             for (const util::DamagedFile& damaged : summary.damaged) {
                 fmt::print(stderr, "zev download: {}\n", util::damagedFileMessage(damaged));
-                status = 1;
+                status = kExitFailed;
             }
             if (summary.aborted) {
                 status = failureStatus(connection);
             } else if (failedConversions > 0) {
-                status = 1;
+                status = kExitFailed;
             }
         } catch (const std::exception& e) {
             fmt::print(stderr, "zev download: {}\n", e.what());
-            status = 1;
+            status = kExitFailed;
         }
     });
 }
@@ -267,10 +275,10 @@ void addEraseCommand(CLI::App& app, int& status) {
     };
     auto settings = std::make_shared<Settings>();
     auto* cmd = app.add_subcommand("erase", "Erase every file in the receiver's memory");
-    cmd->add_option("--port", settings->device, "Serial device of the receiver")->required();
+    cmd->add_option("--port", settings->device, kPortHelp);
     cmd->add_flag("--yes", settings->yes, "Confirm that every file is to be lost")->required();
     cmd->callback([settings, &status] {
-        ReceiverConnection connection(settings->device, "erase");
+        ReceiverConnection connection(receiverDevice(settings->device), "erase");
         if (!connection.session().connect()) {
             status = failureStatus(connection);
             return;
@@ -282,7 +290,7 @@ void addEraseCommand(CLI::App& app, int& status) {
         }
         if (*filesLeft > 0) {
             fmt::print(stderr, "zev erase: {}\n", util::notErasedMessage(*filesLeft));
-            status = 1;
+            status = kExitFailed;
             return;
         }
         fmt::print("{}\n", util::kErasedStatus);

@@ -1,13 +1,16 @@
 #include "cli/receiver_connection.h"
 
-#include <fmt/core.h>
+#include <fmt/format.h>
+#include <CLI/CLI.hpp>
 
 #include <QCoreApplication>
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 
+#include "format/text.h"
 #include "util/serial/device_name.h"
+#include "util/shell/settings.h"
 
 namespace zev::cli {
 
@@ -19,7 +22,44 @@ extern "C" void countInterrupt(int /*signal*/) {
     ++g_interrupts;
 }
 
+// The device the utility's download and parameters windows would open, when a port is saved.
+std::optional<std::string> savedDevice() {
+    const util::UtilSettings settings;
+    const std::optional<std::string> port =
+        settings.hasSerialPort() ? serial::portNameForIndex(settings.serialPort()) : std::nullopt;
+    std::string device =
+        serial::resolveDeviceName(port.value_or(""), settings.device().toStdString());
+    if (device.empty()) {
+        return std::nullopt;
+    }
+    return device;
+}
+
 }  // namespace
+
+std::string receiverDevice(const std::string& given) {
+    return chooseDevice(given, savedDevice(), serial::detectedDevices());
+}
+
+std::string chooseDevice(const std::string& given, const std::optional<std::string>& saved,
+                         const std::vector<std::string>& detected) {
+    if (!text::trimmed(given, text::kWhiteSpace).empty()) {
+        return given;
+    }
+    if (saved) {
+        return *saved;
+    }
+    if (detected.size() == 1) {
+        return detected.front();
+    }
+    const std::string found =
+        detected.empty() ? std::string("no serial device was found")
+                         : fmt::format("serial devices found: {}", fmt::join(detected, ", "));
+    throw CLI::ValidationError(fmt::format(
+        "which serial port? None is saved by util's \"Configuração da serial\" and {}; pass "
+        "--port DEVICE",
+        found));
+}
 
 void ensureQtApplication() {
     if (QCoreApplication::instance() == nullptr) {

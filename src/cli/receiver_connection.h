@@ -5,8 +5,10 @@
 
 #include <csignal>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "util/link/link.h"
 #include "util/link/session.h"
@@ -16,6 +18,23 @@ namespace zev::cli {
 
 // The system serial port runs on Qt's event machinery: one application object per process.
 void ensureQtApplication();
+
+// The serial device a receiver command opens: `given` (--port) when it is not blank, else the
+// port the utility's "Configuração da serial" saved, else the only serial device present.
+// Throws CLI::ValidationError (a usage error) naming the devices found when none of these
+// decides.
+std::string receiverDevice(const std::string& given);
+
+// The same rule on what is saved (nothing when the utility saved no port) and what the system
+// reports.
+std::string chooseDevice(const std::string& given, const std::optional<std::string>& saved,
+                         const std::vector<std::string>& detected);
+
+// What the --port option says of that rule, for every receiver command's help.
+inline constexpr const char* kPortHelp =
+    "Serial device of the receiver: Com1 to Com4 or a device path such as /dev/ttyUSB0 "
+    "(default: the port saved by util's \"Configuração da serial\", else the only serial "
+    "device present)";
 
 // Counts Ctrl-C for the life of the object; the previous handler comes back after it.
 class InterruptGuard {

@@ -196,6 +196,14 @@ void addRinexCommand(CLI::App& app, int& status) {
         })
         ->capture_default_str();
     arguments->marker = cmd->get_option("--marker");
+    cmd->footer(
+        "Examples:\n"
+        "  zev rinex --out-dir rinex *.ZEV           every log, files into rinex/\n"
+        "  zev rinex --raw --antenna-height 1500 OBRA01.ZEV\n"
+        "  zev rinex --base-station --lat 23 32 51.2 S --lon 46 38 10.4 W --height 760.5 \\\n"
+        "            --marker BASE1 BASE01.ZEV       a base station at a known position\n"
+        "  zev rinex --rinex-version 3 --marker PONT --country BRA PONTE01.ZEV\n"
+        "                                            RINEX 3.04 with long names");
     cmd->callback([arguments, &status] { status = runRinex(*arguments); });
 }
 

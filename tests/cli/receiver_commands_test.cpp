@@ -137,6 +137,54 @@ TEST_F(ReceiverCommandsTest, PortThatWillNotOpenSaysWhy) {
     EXPECT_NE(refused.out.find("grupo dialout"), std::string::npos) << refused.out;
 }
 
+// Without --port the commands open the port that the utility's serial dialog saved.
+TEST_F(ReceiverCommandsTest, SavedPortIsTheDefault) {
+    start(test::synthesizedLogs().files);
+    const fs::path settings = fs::path(std::getenv("XDG_CONFIG_HOME")) / "Norvath.conf";
+    const std::string zev = (test::binDir() / "zev").string();
+    test::writeText(settings,
+                    fmt::format("[General]\nDispositivo={}\n", (*receiver)->devicePath()));
+    const ZevRun listed = run(fmt::format("'{}' list", zev));
+    EXPECT_EQ(listed.status, 0) << listed.out;
+    EXPECT_NE(listed.out.find("ZEV-1-260314-A"), std::string::npos) << listed.out;
+
+    // "Porta Serial" 2 is Com3, the third on-board port.
+    test::writeText(settings, "[General]\nPorta Serial=2\n");
+    const ZevRun onBoard = run(fmt::format("'{}' list", zev));
+    fs::remove(settings);
+    EXPECT_NE(onBoard.out.find("/dev/ttyS2"), std::string::npos) << onBoard.out;
+}
+
+// What the tools say about themselves, and the status of a wrong command line.
+TEST_F(ReceiverCommandsTest, HelpVersionAndUsageErrors) {
+    struct Case {
+        const char* commandLine;
+        int status;
+        std::string said;
+    };
+    const std::string version = ZEV_PROJECT_VERSION;
+    const Case cases[] = {
+        {"zev --version", 0, "zev " + version + "\nbuild: "},
+        {"zevsim --version", 0, "zevsim " + version + "\nbuild: "},
+        {"zev --help", 0, "Usage: zev [OPTIONS] SUBCOMMAND"},
+        {"zev --help", 0, "Exit status: 0 success; 1 a file"},
+        {"zev download --help", 0, "zev download --all --ploten --rinex"},
+        {"zev rinex --help", 0, "zev rinex --base-station --lat"},
+        {"zev params set --help", 0, "Example:"},
+        {"zev", 2, "A subcommand is required"},
+        {"zev info", 2, "logs is required"},
+        {"zev rinex --no-such-option A.ZEV", 2, "--no-such-option"},
+        {"zev params", 2, "A subcommand is required"},
+        {"zevsim log", 2, "output is required"},
+    };
+    for (const Case& c : cases) {
+        const ZevRun result = run((test::binDir() / c.commandLine).string());
+        EXPECT_EQ(result.status, c.status) << c.commandLine << "\n" << result.out;
+        EXPECT_NE(result.out.find(c.said), std::string::npos) << c.commandLine << "\n"
+                                                              << result.out;
+    }
+}
+
 TEST_F(ReceiverCommandsTest, EraseNotDoneAndDamagedFileFailTheCommand) {
     start(test::synthesizedLogs().files);
     // Files 0, 1 and 2 lie from block 128 on in 1, 2 and 300 blocks.

@@ -62,11 +62,11 @@ void addLoaderOptions(CLI::App& command, ReceiverArguments& arguments) {
     LoaderOptions& loader = arguments.loader;
     auto* mode = command.add_flag(
         "--loader", arguments.loaderMode,
-        "Plays the ZEV-A serial loader instead of the link: announces \"ZEV-A\" every 300 ms "
-        "until the utility answers, then takes the firmware update's commands");
+        "Play the ZEV-A serial loader instead of the link: announce \"ZEV-A\" every 300 ms "
+        "until the utility answers, then take the firmware update's commands");
     command
         .add_option("--flash", loader.flashFile,
-                    "Loader: writes the program memory (15 360 bytes, per word the high byte "
+                    "Loader: write the program memory (15 360 bytes, per word the high byte "
                     "first, as in the image files) to this file whenever the utility quits")
         ->needs(mode);
     command
@@ -94,8 +94,8 @@ void addReceiverCommand(CLI::App& app, int& status) {
     FaultOptions& faults = options.faults;
     CLI::App* command = app.add_subcommand(
         "receiver",
-        "Plays a ZEV receiver on a pseudo-terminal: prints the device to open on its first line, "
-        "then answers the utility's link commands until interrupted (Ctrl-C).");
+        "Play a ZEV receiver on a pseudo-terminal: print the device to open on its first line, "
+        "then answer the utility's link commands until interrupted (Ctrl-C).");
     command
         ->add_option("files", arguments->files,
                      "Log files (.ZEV) loaded into the memory as files 0, 1, ... in 527-byte "
@@ -115,7 +115,7 @@ void addReceiverCommand(CLI::App& app, int& status) {
     command->add_option("--parameters", options.parameterFile,
                         "Parameter record file (528 bytes): read at start when present, written "
                         "whenever the utility commits a new record");
-    command->add_option("--log", options.logFile, "Appends every frame received, one a line");
+    command->add_option("--log", options.logFile, "Append every frame received, one a line");
     command->add_option("--baud", options.baudRate, "Line speed that paces the output")
         ->capture_default_str()
         ->check(CLI::Range(300, 4000000));
@@ -145,21 +145,21 @@ void addReceiverCommand(CLI::App& app, int& status) {
         ->check(CLI::Range(0.0, 1.0));
     command
         ->add_option("--fault-limit", faults.limit,
-                     "Injects at most this many faults in all (0: no limit)")
+                     "Inject at most this many faults in all (0: no limit)")
         ->capture_default_str();
     command
         ->add_option("--not-ready", faults.notReadyReplies,
-                     "Answers the first status requests with \"not ready\"")
+                     "Answer the first status requests with \"not ready\"")
         ->capture_default_str();
     command
         ->add_option("--wrong-record-checksums", faults.wrongRecordChecksums,
-                     "Answers the first parameter-record writes with a wrong checksum")
+                     "Answer the first parameter-record writes with a wrong checksum")
         ->capture_default_str();
     command->add_flag("--silent-erase", faults.silentErase,
-                      "Acknowledges the erase command, then erases nothing and answers nothing");
+                      "Acknowledge the erase command, then erase nothing and answer nothing");
     command->add_option_function<std::uint16_t>(
         "--wrong-owner-block", [&faults](std::uint16_t block) { faults.wrongOwnerBlock = block; },
-        "Serves this block with another file's owner byte");
+        "Serve this block with another file's owner byte");
     addLoaderOptions(*command, *arguments);
     command->callback([arguments, &status] {
         try {

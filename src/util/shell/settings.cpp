@@ -18,6 +18,9 @@ int UtilSettings::serialPort() const {
 void UtilSettings::setSerialPort(int index) {
     writeText(kSerialPort, QString::number(index));
 }
+bool UtilSettings::hasSerialPort() const {
+    return m_store->contains(kSerialPort);
+}
 
 QString UtilSettings::device() const {
     return m_store->value(kDevice).toString();

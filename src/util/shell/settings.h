@@ -24,6 +24,8 @@ class UtilSettings {
     // they select no port, and the windows that open a port then keep their previous name.
     int serialPort() const;
     void setSerialPort(int index);
+    // Whether a port is stored at all (by the serial-port dialog or the first start).
+    bool hasSerialPort() const;
 
     // A device typed or picked by the user (for instance a USB adapter); empty means the port
     // named by serialPort() is used.

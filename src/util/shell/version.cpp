@@ -5,7 +5,7 @@
 
 #include <vector>
 #else
-#include "version_info.h"
+#include "platform/version_info.h"
 #endif
 
 namespace zev::util {
@@ -52,7 +52,7 @@ QString programVersion() {
 #else
 
 QString programVersion() {
-    return QString::fromLatin1(kBuildFileVersion);
+    return QString::fromLatin1(zev::kBuildFileVersion);
 }
 
 #endif
