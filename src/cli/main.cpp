@@ -1,8 +1,11 @@
 // zev: inspection and batch conversion of receiver logs, receiver parameters, firmware
 // updates and the converter's files, from the command line.
 #include <CLI/CLI.hpp>
+#include <string>
+#include <vector>
 
 #include "cli/command.h"
+#include "platform/path_text.h"
 
 int main(int argc, char** argv) {
     CLI::App app{
@@ -19,6 +22,11 @@ int main(int argc, char** argv) {
     zev::cli::addListCommand(app, status);
     zev::cli::addDownloadCommand(app, status);
     zev::cli::addEraseCommand(app, status);
-    CLI11_PARSE(app, argc, argv);
+    const std::vector<std::string> arguments = zev::platform::commandLineArguments(argc, argv);
+    std::vector<const char*> pointers;
+    for (const std::string& argument : arguments) {
+        pointers.push_back(argument.c_str());
+    }
+    CLI11_PARSE(app, static_cast<int>(pointers.size()), pointers.data());
     return status;
 }

@@ -2,7 +2,9 @@
 
 #include <fmt/core.h>
 
+#ifdef ZEV_QT_SERIAL_PORT
 #include <QCoreApplication>
+#endif
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -22,12 +24,14 @@ extern "C" void countInterrupt(int /*signal*/) {
 }  // namespace
 
 void ensureQtApplication() {
+#ifdef ZEV_QT_SERIAL_PORT
     if (QCoreApplication::instance() == nullptr) {
         static int argc = 1;
         static char name[] = "zev";
         static char* argv[] = {name, nullptr};
         static QCoreApplication application(argc, argv);
     }
+#endif
 }
 
 InterruptGuard::InterruptGuard() : m_previous(std::signal(SIGINT, countInterrupt)) {

@@ -7,6 +7,7 @@
 
 #include "format/le.h"
 #include "format/log_format.h"
+#include "platform/path_text.h"
 #include "rawlog/blocks.h"
 #include "rawlog/log_clock.h"
 #include "zevconv/files/older_outputs.h"
@@ -159,7 +160,7 @@ Result ConvertPositionsAndTags(const char* logPath, std::uint8_t contentFlags,
         AssertNotNull(progress);
         AssertNotNull(epochs);
         AssertThat(startPercent <= endPercent && endPercent <= 100);
-        return convert(logPath, contentFlags, paths, *progress, startPercent, endPercent, *epochs,
+        return convert(platform::pathFromText(logPath), contentFlags, paths, *progress, startPercent, endPercent, *epochs,
                        environment);
     } catch (...) {
         return ResultFromCurrentError();
