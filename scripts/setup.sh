@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libfmt-dev libcli11-dev nlohmann-json3-dev
   rtklib xvfb xauth clang libclang-rt-14-dev clang-format
-  g++-mingw-w64-x86-64
+  g++-mingw-w64-x86-64 wine wine64
   bc time ccache
 )
 
