@@ -62,8 +62,8 @@ void writeUserText(std::string_view storePath, std::string_view key, std::string
     const RegistryPlace place = placeOf(storePath, key);
     const std::wstring text = wide(value);
     HKEY handle = nullptr;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, place.key.c_str(), 0, nullptr, 0, KEY_SET_VALUE,
-                        nullptr, &handle, nullptr) != ERROR_SUCCESS) {
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, place.key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                        &handle, nullptr) != ERROR_SUCCESS) {
         return;
     }
     RegSetValueExW(handle, place.value.c_str(), 0, REG_SZ,

@@ -246,7 +246,8 @@ OutputPaths outputPathsFor(const fs::path& log, const fs::path& outputDir, int y
     }
     text::appendTwoDigits(name, year);
     const fs::path folder = outputDir.empty() ? log.parent_path() : outputDir;
-    return {folder / platform::pathFromText(name + "O"), folder / platform::pathFromText(name + "N")};
+    return {folder / platform::pathFromText(name + "O"),
+            folder / platform::pathFromText(name + "N")};
 }
 
 Summary convert(const fs::path& log, const Options& options, Progress& progress) {

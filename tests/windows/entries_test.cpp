@@ -53,8 +53,8 @@ Pointer entryOf(HMODULE library, const char* name) {
 std::optional<std::string> ansiPath(const fs::path& path) {
     const std::wstring wide = path.wstring();
     BOOL lossy = FALSE;
-    const int size = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(), -1, nullptr,
-                                         0, nullptr, &lossy);
+    const int size = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(), -1, nullptr, 0,
+                                         nullptr, &lossy);
     if (size <= 0 || lossy) {
         return std::nullopt;
     }

@@ -23,9 +23,8 @@ constexpr auto kInputPollInterval = std::chrono::milliseconds(1);
 // "COM3" and "Com3" open as \\.\COM3, which also reaches ports past COM9; a name that already
 // is a device path stays as it is.
 std::wstring devicePath(const std::string& device) {
-    const std::wstring name = std::filesystem::path(
-                                  std::u8string(device.begin(), device.end()))
-                                  .wstring();
+    const std::wstring name =
+        std::filesystem::path(std::u8string(device.begin(), device.end())).wstring();
     return name.starts_with(L"\\\\") ? name : L"\\\\.\\" + name;
 }
 
@@ -57,9 +56,9 @@ class Win32Port final : public SerialPort {
 
     bool open(const PortSettings& settings) override {
         close();
-        HANDLE handle = CreateFileW(devicePath(settings.device).c_str(),
-                                    GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
-                                    nullptr);
+        HANDLE handle =
+            CreateFileW(devicePath(settings.device).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                        nullptr, OPEN_EXISTING, 0, nullptr);
         if (handle == INVALID_HANDLE_VALUE) {
             m_errorText = settings.device + ": " + systemMessage(GetLastError());
             return false;
@@ -166,9 +165,9 @@ class Win32Port final : public SerialPort {
     // Takes what the driver has received without waiting; false when nothing was waiting.
     bool fetch() {
         DWORD received = 0;
-        if (!isOpen() || !ReadFile(m_handle, m_pending.bytes.data(),
-                                   static_cast<DWORD>(m_pending.bytes.size()), &received,
-                                   nullptr)) {
+        if (!isOpen() ||
+            !ReadFile(m_handle, m_pending.bytes.data(), static_cast<DWORD>(m_pending.bytes.size()),
+                      &received, nullptr)) {
             return false;
         }
         m_pending.next = 0;

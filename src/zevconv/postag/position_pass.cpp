@@ -160,8 +160,8 @@ Result ConvertPositionsAndTags(const char* logPath, std::uint8_t contentFlags,
         AssertNotNull(progress);
         AssertNotNull(epochs);
         AssertThat(startPercent <= endPercent && endPercent <= 100);
-        return convert(platform::pathFromText(logPath), contentFlags, paths, *progress, startPercent, endPercent, *epochs,
-                       environment);
+        return convert(platform::pathFromText(logPath), contentFlags, paths, *progress,
+                       startPercent, endPercent, *epochs, environment);
     } catch (...) {
         return ResultFromCurrentError();
     }
