@@ -21,17 +21,43 @@ mkdir -p "$work"
 # no Mono or Gecko to install.
 export WINEPREFIX=$PWD/build-windows/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
-wine() { command wine "$@"; }
 [ -d "$WINEPREFIX/drive_c" ] || wineboot --init >/dev/null 2>&1
+# Wine's server, started here so that what it prints at its end stays out of the report.
+wineserver -p >/dev/null 2>&1
 
 passed=0
 failed=0
 pass() { passed=$((passed + 1)); }
 fail() { failed=$((failed + 1)); echo "FAILED: $*"; }
 
-# Same files in both folders, byte for byte, the lines that carry the conversion's date aside.
+# What `zev dump` shows of two data files, the same apart from the file's name and numbers
+# that differ by at most 1e-12 of their size: the latitudes and longitudes come from the C
+# library's atan2, whose last bit differs between glibc and MinGW's runtime.
+same_dump() {
+  awk -v tolerance=1e-12 '
+    function numeric(t) { return t ~ /^-?[0-9]+(\.[0-9]+)?([eE][-+]?[0-9]+)?,?$/ }
+    NR == FNR { if (FNR > 1) first[FNR] = $0; next }
+    FNR == 1 { next }
+    {
+      if (first[FNR] == $0) next
+      count = split($0, b)
+      if (split(first[FNR], a) != count) exit 1
+      for (i = 1; i <= count; i++) {
+        if (a[i] == b[i]) continue
+        if (!numeric(a[i]) || !numeric(b[i])) exit 1
+        x = a[i] + 0; y = b[i] + 0; d = x - y; if (d < 0) d = -d
+        m = x < 0 ? -x : x; if (m < 1) m = 1
+        if (d > tolerance * m) exit 1
+      }
+    }
+    END { if (FNR != length(first) + 1) exit 1 }' <("$linux"/zev dump "$1") <("$linux"/zev dump "$2")
+}
+
+# Same files in both folders, byte for byte, apart from: the lines that carry the conversion's
+# date; the project file's line ends (the platform's own); the numbers of same_dump in the
+# position and tag files.
 same_outputs() {
-  local what=$1 linux_dir=$2 windows_dir=$3 file differ=0
+  local what=$1 linux_dir=$2 windows_dir=$3 file same differ=0
   local linux_files windows_files
   linux_files=$(cd "$linux_dir" && ls | sort)
   windows_files=$(cd "$windows_dir" && ls | sort)
@@ -40,8 +66,13 @@ same_outputs() {
     return
   fi
   for file in $linux_files; do
-    if ! cmp -s <(grep -av 'PGM / RUN BY / DATE\|CONVERSION_DATE=' "$linux_dir/$file") \
-        <(grep -av 'PGM / RUN BY / DATE\|CONVERSION_DATE=' "$windows_dir/$file"); then
+    case $file in
+      *.POS | *.TAG) same_dump "$linux_dir/$file" "$windows_dir/$file" && same=1 || same=0 ;;
+      *) cmp -s <(grep -av 'PGM / RUN BY / DATE\|CONVERSION_DATE=' "$linux_dir/$file") \
+           <(grep -av 'PGM / RUN BY / DATE\|CONVERSION_DATE=' "$windows_dir/$file" |
+             if [[ $file == *.GPS ]]; then tr -d '\r'; else cat; fi) && same=1 || same=0 ;;
+    esac
+    if ((!same)); then
       fail "$what: $file differs"
       differ=1
     fi
@@ -84,8 +115,8 @@ echo "== zev.exe in a folder with accents"
 accented="$work/Medições São João"
 mkdir -p "$accented"
 cp examples/KINEM01.ZEV "$accented/SÍTIO.ZEV"
-wine "$win"/zev.exe rinex "$accented/SÍTIO.ZEV" >/dev/null
-wine "$win"/zev.exe ploten "$accented/SÍTIO.ZEV" >/dev/null
+wine "$win"/zev.exe rinex "$accented/SÍTIO.ZEV" >/dev/null || fail "zev.exe rinex SÍTIO.ZEV"
+wine "$win"/zev.exe ploten "$accented/SÍTIO.ZEV" >/dev/null || fail "zev.exe ploten SÍTIO.ZEV"
 year=$(date +%y)
 for file in "SÍTIO.${year}O" "SÍTIO.${year}N" SÍTIO.GPS SÍTIO.OBS SÍTIO.ORB SÍTIO.POS SÍTIO.TAG; do
   if [ -f "$accented/$file" ]; then pass; else fail "zev.exe wrote no $file beside SÍTIO.ZEV"; fi
@@ -119,24 +150,28 @@ if [ -z "$device" ]; then
   fail "the simulated receiver did not start: $(cat "$serial/receiver.txt")"
 else
   ln -sfn "$device" "$WINEPREFIX/dosdevices/com5"
-  "$linux"/zev list --port "$device" >"$serial/linux/list.txt"
-  if wine "$win"/zev.exe list --port COM5 >"$serial/windows/list.txt" &&
-      cmp -s "$serial/linux/list.txt" <(tr -d '\r' <"$serial/windows/list.txt"); then
+  "$linux"/zev list --port "$device" >"$serial/list-linux.txt"
+  if wine "$win"/zev.exe list --port COM5 >"$serial/list-windows.txt" &&
+      cmp -s "$serial/list-linux.txt" <(tr -d '\r' <"$serial/list-windows.txt"); then
     pass
   else
-    fail "zev.exe list on COM5: $(cat "$serial/windows/list.txt")"
+    fail "zev.exe list on COM5: $(cat "$serial/list-windows.txt")"
   fi
+  "$linux"/zev download --port "$device" --dir "$serial/linux" --all >/dev/null
   wine "$win"/zev.exe download --port COM5 --dir "$serial/windows" --all >/dev/null || true
-  # The receiver names the files itself: compare the contents, whatever the names.
-  contents() { for file in "$@"; do md5sum <"$file"; done | sort; }
-  if [ "$(contents "${held[@]}")" = "$(contents "$serial/windows"/*.ZEV)" ]; then
+  # The same files as the Linux build downloads, each the receiver's log followed by the rest of
+  # its last memory block.
+  same_outputs "zev.exe download on COM5" "$serial/linux" "$serial/windows"
+  if [ -f "$serial/windows/ZEV-1-260314.ZEV" ] &&
+      cmp -s "${held[0]}" <(head -c "$(stat -c %s "${held[0]}")" "$serial/windows/ZEV-1-260314.ZEV"); then
     pass
   else
-    fail "zev.exe download on COM5: $(ls "$serial/windows")"
+    fail "zev.exe download on COM5: ZEV-1-260314.ZEV does not start with STATIC01.ZEV"
   fi
   kill "$receiver" 2>/dev/null || true
   rm -f "$WINEPREFIX/dosdevices/com5"
 fi
+wineserver -k >/dev/null 2>&1 || true
 
 echo "test-windows: $((SECONDS - start)) s"
 echo "test-windows: $passed passed, $failed failed"
