@@ -36,6 +36,7 @@ for ((i = 0; i < rounds; i++)); do
 done
 
 for run in linux windows startup; do
-  printf '%-8s %6.3f s wall  %6.3f s cpu\n' "$run" \
-    "$(cut -d' ' -f1 "$work/$run.times" | median)" "$(cut -d' ' -f3 "$work/$run.times" | median)"
+  printf '%-8s %6.3f s wall  %6.3f s cpu  %6.1f MB peak\n' "$run" \
+    "$(cut -d' ' -f1 "$work/$run.times" | median)" "$(cut -d' ' -f3 "$work/$run.times" | median)" \
+    "$(echo "$(cut -d' ' -f2 "$work/$run.times" | median) / 1024" | bc -l)"
 done
