@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "platform/path_text.h"
 #include "util/serial/device_name.h"
 
 namespace zev::serial {
@@ -23,8 +24,7 @@ constexpr auto kInputPollInterval = std::chrono::milliseconds(1);
 // "COM3" and "Com3" open as \\.\COM3, which also reaches ports past COM9; a name that already
 // is a device path stays as it is.
 std::wstring devicePath(const std::string& device) {
-    const std::wstring name =
-        std::filesystem::path(std::u8string(device.begin(), device.end())).wstring();
+    const std::wstring name = platform::pathFromText(device).wstring();
     return name.starts_with(L"\\\\") ? name : L"\\\\.\\" + name;
 }
 
