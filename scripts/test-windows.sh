@@ -21,9 +21,12 @@ mkdir -p "$work"
 # no Mono or Gecko to install.
 export WINEPREFIX=$PWD/build-windows/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
-[ -d "$WINEPREFIX/drive_c" ] || wineboot --init >/dev/null 2>&1
-# Wine's server, started here so that what it prints at its end stays out of the report.
-wineserver -p >/dev/null 2>&1
+# wineboot reports the 32-bit half that wine64 lacks as a failure; the prefix is made all the same.
+[ -d "$WINEPREFIX/drive_c" ] || wineboot --init >/dev/null 2>&1 || true
+[ -d "$WINEPREFIX/drive_c" ] || { echo "test-windows: Wine made no prefix in $WINEPREFIX"; exit 1; }
+# Wine's messages, and those of a server that a Windows program starts, go to a file beside the
+# outputs instead of the report.
+wine() { command wine "$@" 2>>"$work/wine-messages.txt"; }
 
 passed=0
 failed=0
@@ -171,7 +174,6 @@ else
   kill "$receiver" 2>/dev/null || true
   rm -f "$WINEPREFIX/dosdevices/com5"
 fi
-wineserver -k >/dev/null 2>&1 || true
 
 echo "test-windows: $((SECONDS - start)) s"
 echo "test-windows: $passed passed, $failed failed"
