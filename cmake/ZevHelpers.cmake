@@ -84,3 +84,13 @@ function(zev_add_fuzzer name)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   add_dependencies(fuzzers ${name})
 endfunction()
+
+# zev_windows_library_names(TARGET)
+# On Windows the libraries are loaded by their plain names ("rinex.dll", "zevcnvt.dll"), and the
+# exported entries keep their undecorated names also where __stdcall decorates them (32-bit).
+function(zev_windows_library_names target)
+  if(WIN32)
+    set_target_properties(${target} PROPERTIES PREFIX "" IMPORT_PREFIX "")
+    target_link_options(${target} PRIVATE -Wl,--kill-at)
+  endif()
+endfunction()

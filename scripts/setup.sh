@@ -14,7 +14,7 @@ if [ "${1:-}" != --run ]; then
   packages+=(
     libgtest-dev libgmock-dev libbenchmark-dev
     rtklib xvfb xauth clang libclang-rt-14-dev clang-format
-    g++-mingw-w64-x86-64
+    g++-mingw-w64-x86-64 wine wine64
     bc time
     dpkg-dev help2man lintian bash-completion
   )

@@ -13,6 +13,7 @@
 #include "cli/log_summary.h"
 #include "format/gps.h"
 #include "format/log_format.h"
+#include "platform/path_text.h"
 #include "rawlog/blocks.h"
 
 namespace zev::cli {
@@ -136,10 +137,11 @@ int runInfo(const InfoArguments& arguments) {
     int status = 0;
     nlohmann::json all = nlohmann::json::array();
     for (const auto& path : arguments.logs) {
-        std::ifstream in(path, std::ios::binary);
+        const std::filesystem::path file = platform::pathFromText(path);
+        std::ifstream in(file, std::ios::binary);
         if (!in) {
             fmt::print(stderr, "zev info: {}: {}\n", path,
-                       std::filesystem::exists(path) ? std::strerror(errno) : "no such file");
+                       std::filesystem::exists(file) ? std::strerror(errno) : "no such file");
             status = 1;
             continue;
         }

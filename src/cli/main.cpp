@@ -1,10 +1,13 @@
 // zev: inspection and batch conversion of receiver logs, receiver parameters, firmware
 // updates and the converter's files, from the command line.
 #include <CLI/CLI.hpp>
-
-#include <QtGlobal>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
+
+#ifdef ZEV_WITH_QT
+#include <QtGlobal>
+#endif
 
 #include "cli/command.h"
 #include "cli/tool.h"
@@ -14,7 +17,9 @@ int main(int argc, char** argv) {
         "ZEV receiver logs: inspection, conversion to RINEX 2 and to Ploten projects, download; "
         "receiver parameters; firmware update; the converter's data and project files"};
     std::vector<zev::cli::LibraryVersion> libraries = zev::cli::commonLibraries();
+#ifdef ZEV_WITH_QT
     libraries.push_back({"Qt", qVersion()});
+#endif
     libraries.push_back({"nlohmann_json", std::to_string(NLOHMANN_JSON_VERSION_MAJOR) + "." +
                                               std::to_string(NLOHMANN_JSON_VERSION_MINOR) + "." +
                                               std::to_string(NLOHMANN_JSON_VERSION_PATCH)});

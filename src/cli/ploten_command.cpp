@@ -15,6 +15,7 @@
 
 #include "cli/command.h"
 #include "cli/progress_bar.h"
+#include "platform/path_text.h"
 #include "rawlog/log_file.h"
 #include "suite/files/project_paths.h"
 #include "zevconv/driver/conversion.h"
@@ -40,7 +41,8 @@ class TerminalWait : public conv::VWaitAbstract {
 
 // Where a log's project goes: beside the log, or in the output folder under the log's name.
 fs::path outputFor(const std::string& log, const std::string& outputDir) {
-    return outputDir.empty() ? fs::path(log) : fs::path(outputDir) / fs::path(log).filename();
+    const fs::path logPath = platform::pathFromText(log);
+    return outputDir.empty() ? logPath : platform::pathFromText(outputDir) / logPath.filename();
 }
 
 fs::path absoluteNormal(const fs::path& path) {
@@ -51,7 +53,9 @@ fs::path absoluteNormal(const fs::path& path) {
 // Whether two names given on the command line are one log (a log given twice is no clash).
 bool sameLog(const std::string& a, const std::string& b) {
     std::error_code error;
-    return absoluteNormal(a) == absoluteNormal(b) || fs::equivalent(a, b, error);
+    const fs::path first = platform::pathFromText(a);
+    const fs::path second = platform::pathFromText(b);
+    return absoluteNormal(first) == absoluteNormal(second) || fs::equivalent(first, second, error);
 }
 
 // Pairs of different logs whose projects would land on the same files (one stem, whatever the
@@ -135,7 +139,7 @@ int runPloten(const PlotenArguments& arguments) {
     }
     if (!arguments.outputDir.empty()) {
         std::error_code ignored;
-        fs::create_directories(arguments.outputDir, ignored);
+        fs::create_directories(platform::pathFromText(arguments.outputDir), ignored);
     }
     conv::ConversionEnvironment environment;
     const bool terminal = isatty(fileno(stderr)) != 0;

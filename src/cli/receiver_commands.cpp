@@ -20,6 +20,7 @@
 #include "cli/receiver_connection.h"
 #include "cli/rinex_defaults.h"
 #include "cli/tool.h"
+#include "platform/path_text.h"
 #include "rinex/conversion.h"
 #include "util/download/download.h"
 #include "util/download/erase.h"
@@ -236,8 +237,9 @@ void addDownloadCommand(CLI::App& app, int& status) {
             unsigned failedConversions = 0;
             {
                 TerminalDownload observer(existing, settings->ploten, settings->rinex);
-                summary = util::downloadFiles(connection.session(), chosen, settings->directory,
-                                              observer);
+                summary =
+                    util::downloadFiles(connection.session(), chosen,
+                                        platform::pathFromText(settings->directory), observer);
                 failedConversions = observer.failedConversions();
             }
             const double seconds = std::chrono::duration<double>(summary.elapsed).count();

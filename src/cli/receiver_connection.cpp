@@ -3,14 +3,17 @@
 #include <fmt/format.h>
 #include <CLI/CLI.hpp>
 
+#ifdef ZEV_QT_SERIAL_PORT
 #include <QCoreApplication>
+#endif
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <cstdio>
 
 #include "format/text.h"
+#include "platform/user_settings.h"
 #include "util/serial/device_name.h"
-#include "util/shell/settings.h"
 
 namespace zev::cli {
 
@@ -22,13 +25,21 @@ extern "C" void countInterrupt(int /*signal*/) {
     ++g_interrupts;
 }
 
+// The utility's store and the keys of its "Configuração da serial".
+constexpr std::string_view kUtilityStore = "Norvath";
+constexpr std::string_view kSerialPortKey = "Porta Serial";
+constexpr std::string_view kDeviceKey = "Dispositivo";
+
 // The device the utility's download and parameters windows would open, when a port is saved.
 std::optional<std::string> savedDevice() {
-    const util::UtilSettings settings;
-    const std::optional<std::string> port =
-        settings.hasSerialPort() ? serial::portNameForIndex(settings.serialPort()) : std::nullopt;
-    std::string device =
-        serial::resolveDeviceName(port.value_or(""), settings.device().toStdString());
+    std::optional<std::string> port;
+    if (const auto index = platform::readUserText(kUtilityStore, kSerialPortKey)) {
+        int number = 0;  // what the utility takes for an unreadable index
+        std::from_chars(index->data(), index->data() + index->size(), number);
+        port = serial::portNameForIndex(number);
+    }
+    std::string device = serial::resolveDeviceName(
+        port.value_or(""), platform::readUserText(kUtilityStore, kDeviceKey).value_or(""));
     if (device.empty()) {
         return std::nullopt;
     }
@@ -62,12 +73,14 @@ std::string chooseDevice(const std::string& given, const std::optional<std::stri
 }
 
 void ensureQtApplication() {
+#ifdef ZEV_QT_SERIAL_PORT
     if (QCoreApplication::instance() == nullptr) {
         static int argc = 1;
         static char name[] = "zev";
         static char* argv[] = {name, nullptr};
         static QCoreApplication application(argc, argv);
     }
+#endif
 }
 
 InterruptGuard::InterruptGuard() : m_previous(std::signal(SIGINT, countInterrupt)) {

@@ -15,6 +15,7 @@
 #include "cli/command.h"
 #include "cli/progress_bar.h"
 #include "cli/rinex_defaults.h"
+#include "platform/path_text.h"
 #include "rinex/conversion.h"
 #include "rinex/entry_arguments.h"
 
@@ -70,7 +71,7 @@ struct RinexArguments {
 rx::Options conversionOptions(const RinexArguments& arguments) {
     rx::Options options = arguments.options;
     options.antennaHeightMm = arguments.antennaHeightMm;
-    options.outputDir = arguments.outputDir;
+    options.outputDir = platform::pathFromText(arguments.outputDir);
     options.conversionTime = rx::localNow();
     options.refuseWithoutReceiverBlocks = true;
     options.version = arguments.rinexVersion == 3 ? rx::RinexVersion::V3 : rx::RinexVersion::V2;
@@ -90,10 +91,10 @@ void convertLog(const std::string& log, const rx::Options& options, bool termina
     rx::Summary summary;
     if (terminal) {
         TerminalProgress progress(log);
-        summary = rx::convert(log, options, progress);
+        summary = rx::convert(platform::pathFromText(log), options, progress);
     } else {
         rx::Progress silent;
-        summary = rx::convert(log, options, silent);
+        summary = rx::convert(platform::pathFromText(log), options, silent);
     }
     std::string span = "no epochs";
     if (summary.firstEpoch && summary.lastEpoch) {
@@ -121,7 +122,7 @@ int runRinex(const RinexArguments& arguments) {
     }
     if (!arguments.outputDir.empty()) {
         std::error_code ignored;
-        std::filesystem::create_directories(arguments.outputDir, ignored);
+        std::filesystem::create_directories(platform::pathFromText(arguments.outputDir), ignored);
     }
     const bool terminal = isatty(fileno(stderr)) != 0;
     int status = 0;

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/path_text.h"
 #include "platform/version_info.h"
 
 namespace zev::cli {
@@ -33,8 +34,13 @@ void describeTool(CLI::App& app, std::string_view program,
 }
 
 int runTool(CLI::App& app, int argc, char** argv, const int& status) {
+    const std::vector<std::string> arguments = platform::commandLineArguments(argc, argv);
+    std::vector<const char*> pointers;
+    for (const std::string& argument : arguments) {
+        pointers.push_back(argument.c_str());
+    }
     try {
-        app.parse(argc, argv);
+        app.parse(static_cast<int>(pointers.size()), pointers.data());
     } catch (const CLI::ParseError& error) {
         // CLI11 gives each kind of usage error a code of its own; one status tells them all.
         return app.exit(error) == 0 ? kExitSuccess : kExitUsage;

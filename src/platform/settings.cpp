@@ -39,4 +39,12 @@ std::optional<std::string> readUserText(std::string_view storePath, std::string_
     }
 }
 
+void writeUserText(std::string_view storePath, std::string_view key, std::string_view value) {
+    const auto store = openUserStore(
+        QString::fromUtf8(storePath.data(), static_cast<qsizetype>(storePath.size())));
+    store->setValue(QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())),
+                    QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())));
+    store->sync();
+}
+
 }  // namespace zev::platform

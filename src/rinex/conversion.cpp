@@ -12,6 +12,7 @@
 #include "format/gps.h"
 #include "format/log_format.h"
 #include "gnss/week.h"
+#include "platform/path_text.h"
 #include "rawlog/framer.h"
 #include "rawlog/log_clock.h"
 #include "rawlog/log_file.h"
@@ -309,7 +310,8 @@ OutputPaths outputPathsFor(const fs::path& log, const fs::path& outputDir, int y
     }
     text::appendTwoDigits(name, year);
     const fs::path folder = outputDir.empty() ? log.parent_path() : outputDir;
-    return {folder / (name + "O"), folder / (name + "N")};
+    return {folder / platform::pathFromText(name + "O"),
+            folder / platform::pathFromText(name + "N")};
 }
 
 namespace {

@@ -1,8 +1,6 @@
 // ZEV1ToRinex, the library's exported entry: 32 zero-terminated texts in, no result. The outcome
 // goes to the settings store ("Norvath", group "Erros": "MsgSucesso" and "MsgErros"); nothing
 // escapes the entry.
-#include <QApplication>
-#include <QString>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -10,11 +8,12 @@
 
 #include "format/text.h"
 #include "platform/export.h"
-#include "platform/settings.h"
+#include "platform/path_text.h"
+#include "platform/user_settings.h"
 #include "rinex/conversion.h"
 #include "rinex/entry_arguments.h"
+#include "rinex/entry_window.h"
 #include "rinex/rinex_entry.h"
-#include "rinex/tfrinex.h"
 
 namespace {
 
@@ -25,28 +24,25 @@ constexpr char kPartial[] = "Conversão foi feita parcialmente.\r\n\r\n\r\n";
 constexpr char kFailed[] = "Problemas no processamento. Verfique o arquivo ZEV.\r\n\r\n\r\n";
 
 void storeOutcome(const std::optional<std::string>& success, const std::string& errors) {
-    auto store = zev::platform::openUserStore(QStringLiteral("Norvath"));
+    // A store that cannot be written is ignored.
     if (success) {
-        store->setValue(QStringLiteral("Erros/MsgSucesso"), QString::fromUtf8(*success));
+        zev::platform::writeUserText("Norvath", "Erros/MsgSucesso", *success);
     }
-    store->setValue(QStringLiteral("Erros/MsgErros"), QString::fromUtf8(errors));
-    store->sync();  // a store that cannot be written is ignored
+    zev::platform::writeUserText("Norvath", "Erros/MsgErros", errors);
 }
 
 void runEntry(const EntryTexts& texts) {
-    std::unique_ptr<TFRinex> window;
-    if (qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr) {
-        window = std::make_unique<TFRinex>();
-    }
+    const std::unique_ptr<EntryWindow> window = openEntryWindow();
     std::string logPath = texts.logPath;
     if (zev::text::trimmed(logPath).empty()) {
         if (!window) {
             return;  // no dialog without a user interface: as if cancelled
         }
-        logPath = window->chooseLog().toLocal8Bit().toStdString();
+        logPath = window->chooseLog();
     }
+    const std::filesystem::path log = zev::platform::pathFromText(logPath);
     std::error_code error;
-    if (logPath.empty() || !std::filesystem::is_regular_file(logPath, error)) {
+    if (logPath.empty() || !std::filesystem::is_regular_file(log, error)) {
         return;
     }
 
@@ -56,9 +52,9 @@ void runEntry(const EntryTexts& texts) {
         options.conversionTime = localNow();
         Progress silent;
         if (window) {
-            window->start(QString::fromLocal8Bit(logPath.c_str()));
+            window->start(logPath);
         }
-        const Summary summary = convert(logPath, options, window ? *window : silent);
+        const Summary summary = convert(log, options, window ? *window : silent);
         if (summary.cancelled) {
             storeOutcome(std::nullopt, kPartial);
         } else {
@@ -68,7 +64,7 @@ void runEntry(const EntryTexts& texts) {
         storeOutcome(std::nullopt, kFailed);
     }
     if (window) {
-        window->close();
+        window->finish();
     }
 }
 
@@ -90,7 +86,9 @@ void ZEV_STDCALL ZEV1ToRinex(
     const char* ellipsoidalHeight, const char* reserved1, const char* reserved2,
     const char* comment, const char* antennaFourth) {
     try {
-        runEntry({.logPath = textOf(logPath),
+        // The path comes in the system's code page (ANSI on Windows); paths inside are UTF-8.
+        // The header texts go into the files byte for byte, as the caller wrote them.
+        runEntry({.logPath = zev::platform::textFromSystemCodePage(logPath),
                   .points = textOf(points),
                   .averages = textOf(averages),
                   .rawOnly = textOf(rawOnly),

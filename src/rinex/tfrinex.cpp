@@ -21,12 +21,13 @@ TFRinex::TFRinex(QWidget* parent)
 
 TFRinex::~TFRinex() = default;
 
-QString TFRinex::chooseLog() {
-    return QFileDialog::getOpenFileName(this, QStringLiteral("Arquivo a exportar para Rinex 2"));
+std::string TFRinex::chooseLog() {
+    return QFileDialog::getOpenFileName(this, QStringLiteral("Arquivo a exportar para Rinex 2"))
+        .toStdString();
 }
 
-void TFRinex::start(const QString& logPath) {
-    m_ui->GroupBox1->setTitle(logPath);
+void TFRinex::start(const std::string& logPath) {
+    m_ui->GroupBox1->setTitle(QString::fromStdString(logPath));
     m_ui->ProgressBar1->setValue(0);
     m_ui->Label1->setText(QStringLiteral("0"));
     m_cancelled = false;
@@ -37,6 +38,10 @@ void TFRinex::start(const QString& logPath) {
     }
     show();
     processPendingInput();
+}
+
+void TFRinex::finish() {
+    close();
 }
 
 void TFRinex::percentDone(int percent) {
@@ -62,4 +67,12 @@ void TFRinex::processPendingInput() {
     m_ui->Label1->setText(QString::number(m_epochs));
     QApplication::processEvents();
     m_sinceInput.restart();
+}
+
+// Windows need the process's QApplication on the calling thread.
+std::unique_ptr<zev::rinex::EntryWindow> zev::rinex::openEntryWindow() {
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
+        return nullptr;
+    }
+    return std::make_unique<TFRinex>();
 }

@@ -8,23 +8,23 @@
 #include <QWidget>
 #include <memory>
 
-#include "rinex/conversion.h"
+#include "rinex/entry_window.h"
 
 namespace Ui {
 class TFRinex;
 }
 
-class TFRinex : public QWidget, public zev::rinex::Progress {
+class TFRinex : public QWidget, public zev::rinex::EntryWindow {
     Q_OBJECT
 
   public:
     explicit TFRinex(QWidget* parent = nullptr);
     ~TFRinex() override;
 
-    // The open-file dialog ("Arquivo a exportar para Rinex 2"); empty when cancelled.
-    QString chooseLog();
-    // Shows the window centred on the screen with the progress reset and the cancel cleared.
-    void start(const QString& logPath);
+    std::string chooseLog() override;
+    // Centred on the screen.
+    void start(const std::string& logPath) override;
+    void finish() override;
 
     void percentDone(int percent) override;
     void epochCounted(std::uint32_t count) override;

@@ -12,6 +12,8 @@ int main(int argc, char** argv) {
     app.require_subcommand(1);
     int status = 0;
     zev::sim::addLogCommand(app, status);
+#ifdef ZEV_SIM_RECEIVER
     zev::sim::addReceiverCommand(app, status);
+#endif
     return zev::cli::runTool(app, argc, argv, status);
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/path_text.h"
 #include "rawlog/blocks.h"
 #include "suite/files/project_file.h"
 #include "zevconv/driver/stand_in_components.h"
@@ -93,7 +94,7 @@ Result convert(const char* logPath, const char* outputPath,
     if (logPath == nullptr || outputPath == nullptr) {
         return kEPointer;
     }
-    if (const Result access = CheckLogAccess(logPath); access != kOk) {
+    if (const Result access = CheckLogAccess(platform::pathFromText(logPath)); access != kOk) {
         return access;
     }
 
@@ -118,7 +119,7 @@ Result convert(const char* logPath, const char* outputPath,
     }
     const ObservationSettings settings = ObservationSettingsFrom(header);
     const ProgressSplit split = splitFor(settings.contentFlags);
-    const suite::ProjectPaths paths = suite::projectPathsFor(outputPath);
+    const suite::ProjectPaths paths = suite::projectPathsFor(platform::pathFromText(outputPath));
     // A read-only older output is refused before anything is replaced: the older project then
     // stays whole.
     if (std::ranges::any_of(replacedOutputs(paths, settings.contentFlags), IsReadOnlyFile)) {

@@ -5,6 +5,7 @@
 #include <system_error>
 #include <variant>
 
+#include "platform/path_text.h"
 #include "zevconv/parser/log_parser.h"
 
 namespace zev::conv {
@@ -29,7 +30,7 @@ Result ReadLogHeader(const char* logPath, LogHeader* header) {
         if (logPath == nullptr || header == nullptr) {
             return kEPointer;
         }
-        const fs::path path(logPath);
+        const fs::path path = platform::pathFromText(logPath);
         if (const Result access = CheckLogAccess(path); access != kOk) {
             return access;
         }

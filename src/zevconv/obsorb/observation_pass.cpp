@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/path_text.h"
 #include "zevconv/files/older_outputs.h"
 
 namespace zev::conv {
@@ -225,7 +226,7 @@ Result ObservationPass::ConvertObservationsAndOrbits(const char* logPath,
         }
         AssertNotNull(progress);
         AssertNotNull(m_components.get());
-        return run(fs::path(logPath), paths, *progress, startPercent, endPercent);
+        return run(platform::pathFromText(logPath), paths, *progress, startPercent, endPercent);
     } catch (...) {
         return ResultFromCurrentError();
     }

@@ -5,6 +5,7 @@
 #include <limits>
 #include <variant>
 
+#include "platform/path_text.h"
 #include "rawlog/blocks.h"
 #include "rawlog/log_clock.h"
 #include "zevconv/files/older_outputs.h"
@@ -161,8 +162,8 @@ Result ConvertPositionsAndTags(const char* logPath, std::uint8_t contentFlags,
         AssertNotNull(progress);
         AssertNotNull(epochs);
         AssertThat(startPercent <= endPercent && endPercent <= 100);
-        return convert(logPath, contentFlags, paths, *progress, startPercent, endPercent, *epochs,
-                       environment);
+        return convert(platform::pathFromText(logPath), contentFlags, paths, *progress,
+                       startPercent, endPercent, *epochs, environment);
     } catch (...) {
         return ResultFromCurrentError();
     }
