@@ -74,16 +74,23 @@ std::string shownText(std::string_view field) {
     return std::string(text::trimmed(field.substr(0, field.find('\0'))));
 }
 
-std::optional<Event> decodeEvent(Bytes block) {
+std::optional<Event> decodeEvent(Bytes block, EventSizing sizing) {
     using namespace log::event;
-    if (block.size() <= kCode || block.size() < blockSize(block[kCode])) {
+    if (block.size() <= kCode) {
+        return std::nullopt;
+    }
+    const std::size_t size = sizing == EventSizing::ByCode ? blockSize(block[kCode]) : block.size();
+    if (size < kShortBlockSize || block.size() < size) {
         return std::nullopt;
     }
     Event event;
     event.code = block[kCode];
     event.featureNumber = le::u16(block, kFeatureNumber);
-    if (blockSize(event.code) == kLongBlockSize) {
+    // A short block has its check word where the height would be.
+    if (size >= kAntennaHeight + sizeof(std::uint16_t) + log::kCheckWordSize) {
         event.antennaHeightMm = le::u16(block, kAntennaHeight);
+    }
+    if (size >= kLongBlockSize) {
         event.name = le::text(block, kName, kNameWidth);
     }
     return event;
@@ -137,17 +144,27 @@ bool plausibleTimeOfWeek(double timeOfWeek) {
            timeOfWeek < 2.0 * gps::kSecondsPerWeek;
 }
 
-std::optional<WeekTime> positionTime(Bytes block) {
-    constexpr std::size_t kCoordinatesEnd = log::position::kZ + 8;
+std::optional<PositionFix> positionFix(Bytes block) {
+    using namespace log::position;
+    constexpr std::size_t kCoordinatesEnd = kZ + sizeof(double);
     if (block.size() < kCoordinatesEnd) {
         return std::nullopt;
     }
-    const WeekTime time{le::u16(block, log::position::kWeek),
-                        le::f64(block, log::position::kTimeOfWeek)};
-    if (!plausibleTimeOfWeek(time.timeOfWeek)) {
+    const PositionFix fix{.time = {le::u16(block, kWeek), le::f64(block, kTimeOfWeek)},
+                          .x = le::f64(block, kX),
+                          .y = le::f64(block, kY),
+                          .z = le::f64(block, kZ)};
+    if (!plausibleTimeOfWeek(fix.time.timeOfWeek)) {
         return std::nullopt;
     }
-    return time;
+    return fix;
+}
+
+std::optional<WeekTime> positionTime(Bytes block) {
+    if (const auto fix = positionFix(block)) {
+        return fix->time;
+    }
+    return std::nullopt;
 }
 
 std::optional<double> measurementTime(Bytes block) {

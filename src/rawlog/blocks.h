@@ -47,12 +47,22 @@ std::string shownText(std::string_view field);
 struct Event {
     std::uint8_t code = 0;  // log::event::Code
     std::uint16_t featureNumber = 0;
-    std::uint16_t antennaHeightMm = 0;
-    std::string name;  // shown text
+    std::optional<std::uint16_t> antennaHeightMm;  // none where the block has no room for it
+    std::string name;                              // shown text; empty without room for it
 };
 
-// The event of `block`, its size by its code; none when the block is shorter than that.
-std::optional<Event> decodeEvent(Bytes block);
+// How an event block's size is told. The two agree on every block the receiver writes; they
+// part on damaged ones, whose length byte contradicts their code.
+enum class EventSizing {
+    ByCode,    // the converter's and the summary's: the code's size, a shorter block is none
+    ByLength,  // the RINEX export's: the block as long as it says, each field read where the
+               // block has room for it, whatever the code
+};
+
+// The event of `block`: its code and feature number, the height where the block has room for it
+// ahead of the check word, the name in a block of the long size; none when the block is shorter
+// than a short event or, sized by its code, than that size.
+std::optional<Event> decodeEvent(Bytes block, EventSizing sizing = EventSizing::ByCode);
 
 // Block 16, a feature attribute.
 struct Attribute {
@@ -100,8 +110,16 @@ struct WeekTime {
 // Whether a time of week is usable for dating (finite and not absurdly far outside a week).
 bool plausibleTimeOfWeek(double timeOfWeek);
 
-// A position block's full week and time of week, when plausible and the block holds its
-// coordinates.
+// What dates a log and places its station: a position block's time and coordinates, when the
+// time is plausible and the block holds the coordinates, whatever comes behind them.
+struct PositionFix {
+    WeekTime time;                     // week as stored, maybe rolled over
+    double x = 0.0, y = 0.0, z = 0.0;  // [m], WGS-84 ECEF
+};
+
+std::optional<PositionFix> positionFix(Bytes block);
+
+// The time of positionFix.
 std::optional<WeekTime> positionTime(Bytes block);
 
 struct SatelliteMeasurement {

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "format/gps.h"
-#include "format/le.h"
 #include "format/log_format.h"
 #include "rinex/rinex_text.h"
 
@@ -26,10 +25,6 @@ using text::finishHeaderLine;
 
 bool isBlank(std::string_view s) {
     return s.find_first_not_of(" \t") == std::string_view::npos;
-}
-
-std::size_t payloadSize(Bytes block) {
-    return block.size() - log::kFrameOverhead;
 }
 
 void appendAntennaDelta(std::string& body, double heightMm) {
@@ -116,14 +111,13 @@ void ObservationWriter::identification(Bytes block) {
 }
 
 void ObservationWriter::position(Bytes block) {
-    const auto time = rawlog::positionTime(block);
-    if (!time) {
+    const auto fix = rawlog::positionFix(block);
+    if (!fix) {
         return;
     }
-    m_calendar.setPosition(*time);
+    m_calendar.setPosition(fix->time);
     if (!m_options.baseStation) {
-        m_position = {le::f64(block, log::position::kX), le::f64(block, log::position::kY),
-                      le::f64(block, log::position::kZ)};
+        m_position = {fix->x, fix->y, fix->z};
     }
 }
 
@@ -145,34 +139,37 @@ bool ObservationWriter::validSiteStart(std::uint16_t featureNumber, std::size_t 
 }
 
 void ObservationWriter::event(Bytes block, std::size_t resumeOffset, std::string& body) {
-    if (m_options.rawOnly || payloadSize(block) < ev::kShortPayloadSize) {
+    if (m_options.rawOnly) {
         return;
     }
-    const std::uint8_t code = le::u8(block, ev::kCode);
-    const std::uint16_t featureNumber = le::u16(block, ev::kFeatureNumber);
-    // A short block carries no antenna height: its check word lies there.
-    if (payloadSize(block) >= ev::kAntennaHeight + 2 - log::kOffsetPayload) {
-        m_eventHeightMm = le::u16(block, ev::kAntennaHeight);
+    // By its length, as the export has always read a damaged log: a site start cut short still
+    // opens its segment, and a height is taken from any block with room for one.
+    const std::optional<rawlog::Event> decoded =
+        rawlog::decodeEvent(block, rawlog::EventSizing::ByLength);
+    if (!decoded) {
+        return;
+    }
+    const std::uint8_t code = decoded->code;
+    const std::uint16_t featureNumber = decoded->featureNumber;
+    if (decoded->antennaHeightMm) {
+        m_eventHeightMm = *decoded->antennaHeightMm;
     }
     if (code == ev::SiteStart || code == ev::SiteEnd) {
         ++m_siteEvents;
     }
 
     if (code == ev::SiteStart) {
-        const std::string name = payloadSize(block) >= ev::kLongPayloadSize
-                                     ? le::text(block, ev::kName, ev::kNameWidth)
-                                     : std::string();
         if (!validSiteStart(featureNumber, resumeOffset)) {
             return;
         }
         if (m_registeredPoints < kMaxRegisteredPoints) {
-            m_points.emplace(std::pair{featureNumber, code}, name);
+            m_points.emplace(std::pair{featureNumber, code}, decoded->name);
             ++m_registeredPoints;
         }
         if (!m_inSegment) {
             m_inSegment = true;
             m_epochsSincePointStart = 0;
-            appendSiteStart(body, name);
+            appendSiteStart(body, decoded->name);
         }
     } else if (code == ev::SiteEnd) {
         const bool registered =

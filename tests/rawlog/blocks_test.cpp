@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,12 +70,84 @@ TEST(Blocks, ShortEventsHoldNoHeightNorName) {
     EXPECT_EQ(start->name, "CERCA");
     const auto end = zev::rawlog::decodeEvent(eventBlock(layout::event::LineEnd, ""));
     ASSERT_TRUE(end);
-    EXPECT_EQ(end->antennaHeightMm, 0);
+    EXPECT_FALSE(end->antennaHeightMm);
     EXPECT_EQ(end->name, "");
     // A long code in a short block is cut off.
     Log cut = eventBlock(layout::event::LineEnd, "");
     cut[layout::event::kCode] = layout::event::LineStart;
     EXPECT_FALSE(zev::rawlog::decodeEvent(cut));
+}
+
+// Damaged events, whose length byte contradicts their code: sized by their code they are cut off
+// or read as the code lays them out; sized by their length each field is read where it fits.
+TEST(Blocks, EventSizingByCodeOrByLength) {
+    namespace ev = layout::event;
+    using zev::rawlog::EventSizing;
+    struct Case {
+        std::uint8_t code;
+        std::size_t payloadSize;
+        EventSizing sizing;
+        bool decoded;
+        std::optional<std::uint16_t> heightMm;
+        std::string name;
+    };
+    const std::vector<Case> cases{
+        {ev::SiteStart, 21, EventSizing::ByLength, true, 2000, "MARCO"},
+        {ev::SiteStart, 21, EventSizing::ByCode, true, 2000, "MARCO"},
+        {ev::SiteEnd, 3, EventSizing::ByLength, true, std::nullopt, ""},
+        {ev::SiteStart, 2, EventSizing::ByLength, false, std::nullopt, ""},
+        {ev::SiteStart, 3, EventSizing::ByLength, true, std::nullopt, ""},
+        {ev::SiteStart, 3, EventSizing::ByCode, false, std::nullopt, ""},
+        {ev::SiteStart, 5, EventSizing::ByLength, true, 2000, ""},
+        {ev::SiteStart, 20, EventSizing::ByLength, true, 2000, ""},
+        {ev::SiteEnd, 21, EventSizing::ByLength, true, 2000, "MARCO"},
+        {ev::SiteEnd, 21, EventSizing::ByCode, true, std::nullopt, ""},
+    };
+    for (const Case& c : cases) {
+        Log payload(ev::kLongPayloadSize, 0);
+        payload[payloadAt(ev::kCode)] = c.code;
+        le::putU16(payload, payloadAt(ev::kFeatureNumber), 9);
+        le::putU16(payload, payloadAt(ev::kAntennaHeight), 2000);
+        le::putText(payload, payloadAt(ev::kName), ev::kNameWidth, "MARCO", ' ');
+        payload.resize(c.payloadSize);
+        const auto event = zev::rawlog::decodeEvent(
+            layout::frameBlock(14, payload, layout::CheckWord::Zero), c.sizing);
+        const std::string label = std::to_string(c.code) + "/" + std::to_string(c.payloadSize) +
+                                  (c.sizing == EventSizing::ByCode ? " by code" : " by length");
+        ASSERT_EQ(event.has_value(), c.decoded) << label;
+        if (event) {
+            EXPECT_EQ(event->code, c.code) << label;
+            EXPECT_EQ(event->featureNumber, 9) << label;
+            EXPECT_EQ(event->antennaHeightMm, c.heightMm) << label;
+            EXPECT_EQ(event->name, c.name) << label;
+        }
+    }
+}
+
+// A position block dates and places the log as far as it holds the coordinates.
+TEST(Blocks, PositionFixNeedsItsCoordinatesAndAPlausibleTime) {
+    namespace pos = layout::position;
+    Log payload(pos::kPayloadSize, 0);
+    le::putU16(payload, payloadAt(pos::kWeek), 2400);
+    le::putF64(payload, payloadAt(pos::kTimeOfWeek), 345600.5);
+    le::putF64(payload, payloadAt(pos::kX), 4000000.25);
+    le::putF64(payload, payloadAt(pos::kY), -4500000.5);
+    le::putF64(payload, payloadAt(pos::kZ), -2500000.75);
+    payload.resize(payloadAt(pos::kZ + sizeof(double)));
+    const auto fix = zev::rawlog::positionFix(layout::frameBlock(21, payload));
+    ASSERT_TRUE(fix);
+    EXPECT_EQ(fix->time.week, 2400);
+    EXPECT_EQ(fix->time.timeOfWeek, 345600.5);
+    EXPECT_EQ(fix->x, 4000000.25);
+    EXPECT_EQ(fix->y, -4500000.5);
+    EXPECT_EQ(fix->z, -2500000.75);
+    EXPECT_EQ(zev::rawlog::positionTime(layout::frameBlock(21, payload))->week, 2400);
+
+    Log cut = layout::frameBlock(21, payload);
+    cut.resize(pos::kZ + sizeof(double) - 1);  // a byte short of the last coordinate
+    EXPECT_FALSE(zev::rawlog::positionFix(cut));
+    le::putF64(payload, payloadAt(pos::kTimeOfWeek), 3.0e7);
+    EXPECT_FALSE(zev::rawlog::positionFix(layout::frameBlock(21, payload)));
 }
 
 TEST(Blocks, ChannelStatusCountsAtMostTwelveChannels) {

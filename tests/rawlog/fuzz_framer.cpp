@@ -23,7 +23,9 @@ void require(bool condition) {
 
 void decodeAll(Bytes block) {
     (void)zev::rawlog::decodeIdentification(block);
-    (void)zev::rawlog::decodeEvent(block);
+    (void)zev::rawlog::decodeEvent(block, zev::rawlog::EventSizing::ByCode);
+    (void)zev::rawlog::decodeEvent(block, zev::rawlog::EventSizing::ByLength);
+    (void)zev::rawlog::positionFix(block);
     (void)zev::rawlog::decodeAttribute(block);
     (void)zev::rawlog::decodePosition(block);
     (void)zev::rawlog::decodeChannelStatus(block);

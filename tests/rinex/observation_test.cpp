@@ -255,6 +255,15 @@ TEST(Observation, SiteStartValidity) {
         .event(kSiteEnd, 1, 0, "", true);
     EXPECT_EQ(eventLines(badChecksum), (Events{"3  2", "2  0", "4  1"}));
 
+    // Event blocks are as long as their length byte says: a site start cut short to its code and
+    // feature number still opens its segment.
+    LogBuilder cutShortStart;
+    const std::vector<std::uint8_t> codeAndFeature{kSiteStart, 1, 0};
+    cutShortStart.raw(log::frameBlock(log::idByte(log::BlockId::Event), codeAndFeature))
+        .measurements(kWednesday, sats)
+        .event(kSiteEnd, 1);
+    EXPECT_EQ(eventLines(cutShortStart), (Events{"3  2", "2  0", "4  1"}));
+
     Options raw = testOptions();  // raw data only: events ignored
     raw.rawOnly = true;
     const auto rawBody = bodyLines(convertLog(badChecksum.bytes(), scratchDir(), raw).observation);

@@ -149,19 +149,6 @@ void Link::hangUp() {
     m_port.close();
 }
 
-void Link::exit() {
-    // Exit can be clicked again while its own K is being sent (events run in every pass).
-    if (m_exiting) {
-        return;
-    }
-    m_exiting = true;
-    if (m_port.isOpen()) {
-        SendCommand(Command::End);
-    }
-    m_aborted = true;
-    m_exiting = false;
-}
-
 bool Link::ticksElapsed(std::uint32_t start) const {
     return m_ticks() - start >= kTimeoutTicks;
 }

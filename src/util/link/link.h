@@ -73,8 +73,6 @@ class Link {
     // an abort K is still sent, through hangUp: a receiver that answers learns that the
     // connection ended, one that went silent or was cut in a transfer is not waited for.
     void endConnection(bool sendEnd);
-    // The user's Exit: K when connected, then the abort flag; no failure report.
-    void exit();
     // Ends the connection at the caller's request, without K or a message: the caller has
     // reported why itself.
     void raiseAbort() { m_aborted = true; }
@@ -134,7 +132,6 @@ class Link {
     std::string m_device;
 
     bool m_aborted = false;
-    bool m_exiting = false;
     unsigned m_statusFailures = 0;
     std::uint8_t m_firmwareVersion = 0;
     std::uint16_t m_memorySize = 0;

@@ -70,7 +70,8 @@ void TagCollector::SetEpochList(std::vector<EpochTime> epochs) {
 }
 
 void TagCollector::AddFeatureEvent(const rawlog::Event& event) {
-    addEvent(featureFrom(event.code, event.featureNumber, event.antennaHeightMm, event.name));
+    addEvent(featureFrom(event.code, event.featureNumber, event.antennaHeightMm.value_or(0),
+                         event.name));
 }
 
 void TagCollector::AddFeatureAttribute(const rawlog::Attribute& attribute) {

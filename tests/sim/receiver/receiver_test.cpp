@@ -13,7 +13,7 @@
 #include "sim/receiver/running_receiver.h"
 #include "test_support.h"
 #include "util/firmware/serial_loader.h"
-#include "util/link/link.h"
+#include "util/link/session.h"
 #include "util/serial/device_name.h"
 
 extern char** environ;
@@ -207,10 +207,10 @@ TEST(ZevsimReceiver, PrintsItsDeviceAndServesTheLoadedFiles) {
     test::ensureQtApplication();
     SilentReporter reporter;
     auto port = serial::makeSystemPort();
-    link::Link link(*port, link::clockTicks(), {}, reporter);
-    link.beginConnection(simulator.device());
-    while (!link.RequestStatus() && !link.aborted()) {
-    }
+    link::Session session(*port, link::clockTicks(), {}, reporter);
+    link::Link& link = session.link();
+    session.begin(simulator.device());
+    ASSERT_TRUE(session.connect());
     EXPECT_EQ(link.firmwareVersion(), 135);
     EXPECT_EQ(link.memorySize(), 512);
     const auto allocation = link.ReadAllocationTable();
@@ -220,8 +220,7 @@ TEST(ZevsimReceiver, PrintsItsDeviceAndServesTheLoadedFiles) {
     const auto block = link.ReadBlock(131);
     ASSERT_TRUE(block);
     EXPECT_TRUE(std::equal(content.begin() + 3 * 527, content.end(), block->begin() + 1));
-    link.exit();
-    link.endConnection(false);
+    session.end();
     EXPECT_TRUE(reporter.errors.empty());
 
     EXPECT_TRUE(simulator.stop());

@@ -197,10 +197,11 @@ TEST_F(DownloadTest, InterruptedOrFailedDownloadLeavesNoPartialFile) {
     test::writeBytes(target, {'o', 'l', 'd'});
     observer.onBlock = [this](const BlockProgress& progress) {
         if (progress.requested == 20) {
-            link.exit();  // the user's "Sair" in the middle of the file
+            link.raiseAbort();  // the user's "Sair" in the middle of the file
         }
     };
     const DownloadSummary summary = downloadFiles(session, listing.files, dir, observer);
+    session.end();  // as the window does when the interrupted download has returned
     EXPECT_TRUE(summary.aborted);
     EXPECT_TRUE(summary.written.empty());
     EXPECT_EQ(test::readBytes(target), (Bytes{'o', 'l', 'd'}));

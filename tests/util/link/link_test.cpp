@@ -359,7 +359,7 @@ TEST_F(LinkTest, ExitDuringATransferSendsKAndEndsWithoutTheErrorMessage) {
     int passes = 0;
     onEvents = [&] {
         if (++passes == 1500) {
-            link.exit();
+            link.raiseAbort();  // the window's "Sair"
         }
     };
     std::uint16_t blocksRead = 0;
@@ -371,9 +371,12 @@ TEST_F(LinkTest, ExitDuringATransferSendsKAndEndsWithoutTheErrorMessage) {
         }
         ++blocksRead;
     }
+    // The window ends the connection once the interrupted transfer has returned.
+    link.endConnection(true);
     EXPECT_TRUE(link.aborted());
     EXPECT_GT(blocksRead, 0);
     EXPECT_LT(blocksRead, kBlocks);
+    sim.stop();
     EXPECT_EQ(sim->frameLog().back(), "K 0");
     EXPECT_TRUE(reporter.errors.empty());
 }
