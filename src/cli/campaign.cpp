@@ -30,7 +30,7 @@ class CampaignOutput {
     CampaignOutput(const std::vector<CampaignLog>& logs, bool terminal)
         : m_logs(logs),
           m_terminal(terminal),
-          m_bar(logs.size() == 1 ? logs.front().path : std::string()),
+          m_bar(logs.size() == 1 ? logs.front().path : fmt::format("0/{} logs", logs.size())),
           m_percents(logs.size(), 0),
           m_reports(logs.size()) {}
 
@@ -52,6 +52,9 @@ class CampaignOutput {
         m_percents[log] = 100;
         m_reports[log] = std::move(report);
         ++m_finished;
+        if (m_logs.size() > 1) {
+            m_bar.setLabel(fmt::format("{}/{} logs", m_finished, m_logs.size()));
+        }
         m_bar.clear();
         for (; m_printed < m_reports.size() && m_reports[m_printed]; ++m_printed) {
             m_reports[m_printed]->print();
@@ -69,9 +72,6 @@ class CampaignOutput {
     void draw() {
         if (!m_terminal) {
             return;
-        }
-        if (m_logs.size() > 1) {
-            m_bar.setLabel(fmt::format("{}/{} logs", m_finished, m_logs.size()));
         }
         m_bar.show(static_cast<int>(m_percentSum / static_cast<long>(m_logs.size())));
     }
