@@ -138,13 +138,15 @@ bool runCampaign(const std::vector<CampaignLog>& logs, int jobs, std::string_vie
     const auto work = [&] {
         for (std::size_t group; (group = nextGroup++) < groups.size();) {
             for (const std::size_t index : groups[group]) {
-                output.finished(index, convertReported(logs[index], index, command, convert, output));
+                output.finished(index,
+                                convertReported(logs[index], index, command, convert, output));
             }
         }
     };
     {
         std::vector<std::jthread> workers;
-        const std::size_t threads = std::min(static_cast<std::size_t>(std::max(jobs, 1)), groups.size());
+        const std::size_t threads =
+            std::min(static_cast<std::size_t>(std::max(jobs, 1)), groups.size());
         for (std::size_t k = 0; k < threads; ++k) {
             workers.emplace_back(work);
         }

@@ -32,10 +32,10 @@ const std::vector<std::string>& campaignLogs() {
             int seed;
         } made[] = {{"LONG", "600", 1}, {"SHORT", "60", 2}, {"SITE", "120", 3}};
         for (const auto& log : made) {
-            const std::string command =
-                fmt::format("{} log --duration {} --seed {} --scenario site {} >/dev/null",
-                            zev::test::shellQuoted(zev::test::binDir() / "zevsim"), log.duration,
-                            log.seed, zev::test::shellQuoted(dir / (std::string(log.name) + ".ZEV")));
+            const std::string command = fmt::format(
+                "{} log --duration {} --seed {} --scenario site {} >/dev/null",
+                zev::test::shellQuoted(zev::test::binDir() / "zevsim"), log.duration, log.seed,
+                zev::test::shellQuoted(dir / (std::string(log.name) + ".ZEV")));
             if (std::system(command.c_str()) != 0) {
                 throw std::runtime_error("failed: " + command);
             }
