@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -160,7 +161,7 @@ void addJobsOption(CLI::App& command, int& jobs) {
         .add_option("-j,--jobs", jobs,
                     "Logs converted at the same time, each on a thread of its own (default: the "
                     "number of cores)")
-        ->check(CLI::PositiveNumber);
+        ->check(CLI::Range(1, std::numeric_limits<int>::max()).description("POSITIVE"));
 }
 
 }  // namespace zev::cli
