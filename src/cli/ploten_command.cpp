@@ -132,7 +132,7 @@ void convertLog(const std::string& log, const fs::path& output, LogReport& repor
 struct PlotenArguments {
     std::vector<std::string> logs;
     std::string outputDir;
-    int jobs = 1;
+    int jobs = 0;  // addJobsOption gives the default
 };
 
 // The exit status: 2 when logs clash and nothing was converted, 1 when a log failed.

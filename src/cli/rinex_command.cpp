@@ -64,7 +64,7 @@ struct RinexArguments {
     std::optional<double> antennaHeightMm;
     std::string outputDir;
     int rinexVersion = 2;
-    int jobs = 1;
+    int jobs = 0;                         // addJobsOption gives the default
     const CLI::Option* marker = nullptr;  // given: also the station of RINEX 3 long names
 };
 
