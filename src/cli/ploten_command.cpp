@@ -1,9 +1,7 @@
-// zev ploten: converts receiver logs into post-processing projects, one log after the other,
-// through the same conversion as the library's exported entry, with a progress bar on the
-// terminal instead of the window.
+// zev ploten: converts receiver logs into post-processing projects on every core
+// (cli/campaign.h), through the same conversion as the library's exported entry, with the
+// campaign's progress bar on the terminal instead of the window.
 #include <fmt/format.h>
-
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -13,8 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "cli/campaign.h"
 #include "cli/command.h"
-#include "cli/progress_bar.h"
+#include "cli/tool.h"
 #include "platform/path_text.h"
 #include "rawlog/log_file.h"
 #include "suite/files/project_paths.h"
@@ -27,16 +26,16 @@ namespace {
 namespace fs = std::filesystem;
 namespace conv = zev::conv;
 
-// The converter's progress drawn on the terminal.
-class TerminalWait : public conv::VWaitAbstract {
+// The converter's progress as its log's share of the campaign's bar.
+class CampaignWait : public conv::VWaitAbstract {
   public:
-    explicit TerminalWait(std::string name) : m_bar(std::move(name)) {}
+    explicit CampaignWait(LogProgress& progress) : m_progress(progress) {}
 
   private:
     void showTitle(std::string_view) override {}
-    void showProgress(int percent) override { m_bar.show(percent); }
+    void showProgress(int percent) override { m_progress.percentDone(percent); }
 
-    ProgressBar m_bar;
+    LogProgress& m_progress;
 };
 
 // Where a log's project goes: beside the log, or in the output folder under the log's name.
@@ -58,6 +57,11 @@ bool sameLog(const std::string& a, const std::string& b) {
     return absoluteNormal(first) == absoluteNormal(second) || fs::equivalent(first, second, error);
 }
 
+// The files of a log's project without their extensions.
+fs::path projectStem(const fs::path& output) {
+    return absoluteNormal(suite::projectPathsFor(output).stem);
+}
+
 // Pairs of different logs whose projects would land on the same files (one stem, whatever the
 // logs' extensions or folders), each as a line naming both.
 std::vector<std::string> clashingLogs(const std::vector<std::string>& logs,
@@ -65,8 +69,7 @@ std::vector<std::string> clashingLogs(const std::vector<std::string>& logs,
     std::map<fs::path, std::string> firstByStem;
     std::vector<std::string> clashes;
     for (const std::string& log : logs) {
-        const fs::path stem =
-            absoluteNormal(suite::projectPathsFor(outputFor(log, outputDir)).stem);
+        const fs::path stem = projectStem(outputFor(log, outputDir));
         const auto [first, isNew] = firstByStem.try_emplace(stem, log);
         if (!isNew && !sameLog(first->second, log)) {
             clashes.push_back(
@@ -101,27 +104,39 @@ std::vector<std::string> writtenFiles(const std::vector<fs::path>& files, const 
     return written;
 }
 
-// Converts one log into `output`'s project and prints the files it wrote. False when the
-// conversion failed.
-bool convertLog(const std::string& log, const fs::path& output,
-                conv::ConversionEnvironment& environment) {
+// Converts one log into `output`'s project and reports the files it wrote. Runs beside other
+// logs' conversions, each with an environment of its own.
+void convertLog(const std::string& log, const fs::path& output, LogReport& report,
+                LogProgress& progress) {
+    if (const auto reason = rawlog::notALogFile(log)) {
+        report.err("zev ploten: {}: {} {}\n", log, log, *reason);
+        report.fail();
+        return;
+    }
+    conv::ConversionEnvironment environment;
+    environment.createProgress = [&progress](std::string_view) {
+        return std::make_unique<CampaignWait>(progress);
+    };
     const std::vector<fs::path> files = suite::projectPathsFor(output).files();
     const FileTimes before = fileTimes(files);
     const conv::Result result = conv::ConvertLog(log.c_str(), output.string().c_str(), environment);
     const std::vector<std::string> written = writtenFiles(files, before, fileTimes(files));
-    fmt::print("{} -> {}: {}\n", log,
+    report.out("{} -> {}: {}\n", log,
                written.empty()
                    ? std::string("nothing written")
                    : fmt::format("{} in {}", fmt::join(written, " "),
                                  output.parent_path().empty() ? std::string(".")
                                                               : output.parent_path().string()),
                conv::DescribeConversionResult(result));
-    return result >= 0;
+    if (result < 0) {
+        report.fail();
+    }
 }
 
 struct PlotenArguments {
     std::vector<std::string> logs;
     std::string outputDir;
+    int jobs = 0;  // addJobsOption gives the default
 };
 
 // The exit status: 2 when logs clash and nothing was converted, 1 when a log failed.
@@ -135,33 +150,24 @@ int runPloten(const PlotenArguments& arguments) {
         fmt::print(stderr,
                    "zev ploten: nothing converted; convert logs of one name into different "
                    "folders\n");
-        return 2;
+        return kExitUsage;
     }
     if (!arguments.outputDir.empty()) {
         std::error_code ignored;
         fs::create_directories(platform::pathFromText(arguments.outputDir), ignored);
     }
-    conv::ConversionEnvironment environment;
-    const bool terminal = isatty(fileno(stderr)) != 0;
-    int status = 0;
+    // The same log given twice shares its project: those conversions run one after the other.
+    std::vector<CampaignLog> logs;
     for (const std::string& log : arguments.logs) {
-        if (const auto reason = rawlog::notALogFile(log)) {
-            fmt::print(stderr, "zev ploten: {}: {} {}\n", log, log, *reason);
-            status = 1;
-            continue;
-        }
-        environment.createProgress =
-            [terminal](std::string_view name) -> std::unique_ptr<conv::VWaitAbstract> {
-            if (terminal) {
-                return std::make_unique<TerminalWait>(std::string(name));
-            }
-            return std::make_unique<conv::VWaitSilent>();
-        };
-        if (!convertLog(log, outputFor(log, arguments.outputDir), environment)) {
-            status = 1;
-        }
+        const fs::path output = outputFor(log, arguments.outputDir);
+        logs.push_back({log, projectStem(output)});
     }
-    return status;
+    const bool converted = runCampaign(
+        logs, arguments.jobs, "zev ploten",
+        [&arguments](const CampaignLog& log, LogReport& report, LogProgress& progress) {
+            convertLog(log.path, outputFor(log.path, arguments.outputDir), report, progress);
+        });
+    return converted ? kExitSuccess : kExitFailed;
 }
 
 }  // namespace
@@ -174,10 +180,12 @@ void addPlotenCommand(CLI::App& app, int& status) {
         ".ORB, .POS and .TAG files)");
     cmd->add_option("LOG", arguments->logs, "Receiver log files (.ZEV)")->required();
     cmd->add_option("--out-dir", arguments->outputDir, "Output folder (default: beside each log)");
+    addJobsOption(*cmd, arguments->jobs);
     cmd->footer(
         "Examples:\n"
         "  zev ploten OBRA01.ZEV                 OBRA01.GPS and its files beside the log\n"
-        "  zev ploten --out-dir projetos *.ZEV   every log, projects into projetos/");
+        "  zev ploten --out-dir projetos *.ZEV   every log, projects into projetos/\n"
+        "  zev ploten -j 1 CAMPO/*.ZEV           one log at a time instead of one per core");
     cmd->callback([arguments, &status] { status = runPloten(*arguments); });
 }
 

@@ -1,7 +1,6 @@
-// zev rinex: converts receiver logs to RINEX 2.11 or 3.04 observation and navigation files, one
-// log after the other, through the same conversion as the library's exported entry.
+// zev rinex: converts receiver logs to RINEX 2.11 or 3.04 observation and navigation files, on
+// every core (cli/campaign.h), through the same conversion as the library's exported entry.
 #include <fmt/core.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -12,9 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "cli/campaign.h"
 #include "cli/command.h"
-#include "cli/progress_bar.h"
 #include "cli/rinex_defaults.h"
+#include "cli/tool.h"
 #include "platform/path_text.h"
 #include "rinex/conversion.h"
 #include "rinex/entry_arguments.h"
@@ -23,16 +23,17 @@ namespace zev::cli {
 
 namespace {
 
+namespace fs = std::filesystem;
 namespace rx = zev::rinex;
 
-// The conversion's progress as a bar on stderr.
-class TerminalProgress : public rx::Progress {
+// The conversion's progress as its log's share of the campaign's bar.
+class CampaignProgress : public rx::Progress {
   public:
-    explicit TerminalProgress(std::string name) : m_bar(std::move(name)) {}
-    void percentDone(int percent) override { m_bar.show(percent); }
+    explicit CampaignProgress(LogProgress& progress) : m_progress(progress) {}
+    void percentDone(int percent) override { m_progress.percentDone(percent); }
 
   private:
-    ProgressBar m_bar;
+    LogProgress& m_progress;
 };
 
 std::string epochText(const rx::EpochTime& t) {
@@ -64,6 +65,7 @@ struct RinexArguments {
     std::optional<double> antennaHeightMm;
     std::string outputDir;
     int rinexVersion = 2;
+    int jobs = 0;                         // addJobsOption gives the default
     const CLI::Option* marker = nullptr;  // given: also the station of RINEX 3 long names
 };
 
@@ -86,28 +88,24 @@ rx::Options conversionOptions(const RinexArguments& arguments) {
     return options;
 }
 
-// Converts one log and prints what it held; a progress bar when stderr is a terminal.
-void convertLog(const std::string& log, const rx::Options& options, bool terminal) {
-    rx::Summary summary;
-    if (terminal) {
-        TerminalProgress progress(log);
-        summary = rx::convert(platform::pathFromText(log), options, progress);
-    } else {
-        rx::Progress silent;
-        summary = rx::convert(platform::pathFromText(log), options, silent);
-    }
+// Converts one log and reports what it held. Runs beside other logs' conversions: `options` is
+// shared and only read.
+void convertLog(const std::string& log, const rx::Options& options, LogReport& report,
+                LogProgress& logProgress) {
+    CampaignProgress progress(logProgress);
+    const rx::Summary summary = rx::convert(platform::pathFromText(log), options, progress);
     std::string span = "no epochs";
     if (summary.firstEpoch && summary.lastEpoch) {
         span = epochText(*summary.firstEpoch) + " to " + epochText(*summary.lastEpoch);
     }
-    fmt::print("{} -> {}, {}: {} epochs, {} satellites, {} ephemerides, {}\n", log,
+    report.out("{} -> {}, {}: {} epochs, {} satellites, {} ephemerides, {}\n", log,
                summary.paths.observation.string(), summary.paths.navigation.filename().string(),
                summary.epochs, summary.satellites, summary.ephemerides, span);
     if (!summary.dateSource && summary.epochs > 0) {
-        fmt::print(stderr,
-                   "zev rinex: {}: warning: the log holds neither position nor ephemeris "
-                   "blocks, so the dates are unknown (counted from 2000-01-01)\n",
-                   log);
+        report.err(
+            "zev rinex: {}: warning: the log holds neither position nor ephemeris blocks, so the "
+            "dates are unknown (counted from 2000-01-01)\n",
+            log);
     }
 }
 
@@ -118,23 +116,29 @@ int runRinex(const RinexArguments& arguments) {
         options = conversionOptions(arguments);
     } catch (const std::exception& e) {
         fmt::print(stderr, "zev rinex: {}\n", e.what());
-        return 2;
+        return kExitUsage;
     }
     if (!arguments.outputDir.empty()) {
         std::error_code ignored;
         std::filesystem::create_directories(platform::pathFromText(arguments.outputDir), ignored);
     }
-    const bool terminal = isatty(fileno(stderr)) != 0;
-    int status = 0;
-    for (const auto& log : arguments.logs) {
-        try {
-            convertLog(log, options, terminal);
-        } catch (const std::exception& e) {
-            fmt::print(stderr, "zev rinex: {}: {}\n", log, e.what());
-            status = 1;
-        }
+    // The RINEX 2 observation name stands for a log's outputs: the same log given twice, or two
+    // logs of one name into one folder, are converted one after the other. (RINEX 3 long names
+    // follow the station and the first epoch, which only the same log repeats.)
+    std::vector<CampaignLog> logs;
+    for (const std::string& log : arguments.logs) {
+        const fs::path output = rx::outputPathsFor(platform::pathFromText(log), options.outputDir,
+                                                   options.conversionTime.year)
+                                    .observation;
+        std::error_code ignored;
+        logs.push_back({log, fs::absolute(output, ignored).lexically_normal()});
     }
-    return status;
+    const bool converted =
+        runCampaign(logs, arguments.jobs, "zev rinex",
+                    [&options](const CampaignLog& log, LogReport& report, LogProgress& progress) {
+                        convertLog(log.path, options, report, progress);
+                    });
+    return converted ? kExitSuccess : kExitFailed;
 }
 
 }  // namespace
@@ -196,6 +200,7 @@ void addRinexCommand(CLI::App& app, int& status) {
             return letters ? std::string() : "the country is three letters, such as BRA";
         })
         ->capture_default_str();
+    addJobsOption(*cmd, arguments->jobs);
     arguments->marker = cmd->get_option("--marker");
     cmd->footer(
         "Examples:\n"
@@ -204,7 +209,8 @@ void addRinexCommand(CLI::App& app, int& status) {
         "  zev rinex --base-station --lat 23 32 51.2 S --lon 46 38 10.4 W --height 760.5 \\\n"
         "            --marker BASE1 BASE01.ZEV       a base station at a known position\n"
         "  zev rinex --rinex-version 3 --marker PONT --country BRA PONTE01.ZEV\n"
-        "                                            RINEX 3.04 with long names");
+        "                                            RINEX 3.04 with long names\n"
+        "  zev rinex -j 1 CAMPO/*.ZEV                one log at a time instead of one per core");
     cmd->callback([arguments, &status] { status = runRinex(*arguments); });
 }
 

@@ -1,0 +1,167 @@
+#include "cli/campaign.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <limits>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "cli/progress_bar.h"
+
+namespace zev::cli {
+
+void LogReport::print() const {
+    for (const Line& line : m_lines) {
+        std::fputs(line.text.c_str(), line.stream);
+        // Flushed line by line, so that what goes to stdout and to stderr keeps its order
+        // when both reach one file.
+        std::fflush(line.stream);
+    }
+}
+
+// What the campaign shows: the bar (on a terminal) and the logs' reports in input order. Every
+// worker thread reports here; one lock keeps the bar and the reports' lines apart.
+class CampaignOutput {
+  public:
+    CampaignOutput(const std::vector<CampaignLog>& logs, bool terminal)
+        : m_logs(logs),
+          m_terminal(terminal),
+          m_bar(logs.size() == 1 ? logs.front().path : fmt::format("0/{} logs", logs.size())),
+          m_percents(logs.size(), 0),
+          m_reports(logs.size()) {}
+
+    void percentDone(std::size_t log, int percent) {
+        if (!m_terminal) {
+            return;
+        }
+        const std::lock_guard lock(m_mutex);
+        m_percentSum += percent - m_percents[log];
+        m_percents[log] = percent;
+        draw();
+    }
+
+    // Takes the report of a log that is done and prints every report whose turn has come.
+    void finished(std::size_t log, LogReport report) {
+        const std::lock_guard lock(m_mutex);
+        m_failed = m_failed || report.failed();
+        m_percentSum += 100 - m_percents[log];
+        m_percents[log] = 100;
+        m_reports[log] = std::move(report);
+        ++m_finished;
+        if (m_logs.size() > 1) {
+            m_bar.setLabel(fmt::format("{}/{} logs", m_finished, m_logs.size()));
+        }
+        m_bar.clear();
+        for (; m_printed < m_reports.size() && m_reports[m_printed]; ++m_printed) {
+            m_reports[m_printed]->print();
+            m_reports[m_printed].reset();
+        }
+        if (m_finished < m_logs.size()) {
+            draw();
+        }
+    }
+
+    bool failed() const { return m_failed; }
+
+  private:
+    // Under the lock.
+    void draw() {
+        if (!m_terminal) {
+            return;
+        }
+        m_bar.show(static_cast<int>(m_percentSum / static_cast<long>(m_logs.size())));
+    }
+
+    const std::vector<CampaignLog>& m_logs;
+    const bool m_terminal;
+    std::mutex m_mutex;
+    ProgressBar m_bar;
+    std::vector<int> m_percents;
+    long m_percentSum = 0;
+    std::vector<std::optional<LogReport>> m_reports;  // done, not yet printed
+    std::size_t m_printed = 0;
+    std::size_t m_finished = 0;
+    bool m_failed = false;
+};
+
+void LogProgress::percentDone(int percent) {
+    if (percent != m_percent) {
+        m_percent = percent;
+        m_output.percentDone(m_log, percent);
+    }
+}
+
+namespace {
+
+// The logs' indices, those of one output together in input order; groups in the order of their
+// first log.
+std::vector<std::vector<std::size_t>> groupsByOutput(const std::vector<CampaignLog>& logs) {
+    std::vector<std::vector<std::size_t>> groups;
+    std::map<std::filesystem::path, std::size_t> groupOfOutput;
+    for (std::size_t k = 0; k < logs.size(); ++k) {
+        const auto [group, isNew] = groupOfOutput.try_emplace(logs[k].output, groups.size());
+        if (isNew) {
+            groups.emplace_back();
+        }
+        groups[group->second].push_back(k);
+    }
+    return groups;
+}
+
+LogReport convertReported(const CampaignLog& log, std::size_t index, std::string_view command,
+                          const ConvertOne& convert, CampaignOutput& output) {
+    LogReport report;
+    LogProgress progress(output, index);
+    try {
+        convert(log, report, progress);
+    } catch (const std::exception& e) {
+        report.err("{}: {}: {}\n", command, log.path, e.what());
+        report.fail();
+    } catch (...) {
+        report.err("{}: {}: unknown error\n", command, log.path);
+        report.fail();
+    }
+    return report;
+}
+
+}  // namespace
+
+bool runCampaign(const std::vector<CampaignLog>& logs, int jobs, std::string_view command,
+                 const ConvertOne& convert) {
+    const std::vector<std::vector<std::size_t>> groups = groupsByOutput(logs);
+    CampaignOutput output(logs, isatty(fileno(stderr)) != 0);
+    std::atomic<std::size_t> nextGroup = 0;
+    const auto work = [&] {
+        for (std::size_t group; (group = nextGroup++) < groups.size();) {
+            for (const std::size_t index : groups[group]) {
+                output.finished(index,
+                                convertReported(logs[index], index, command, convert, output));
+            }
+        }
+    };
+    {
+        std::vector<std::jthread> workers;
+        const std::size_t threads =
+            std::min(static_cast<std::size_t>(std::max(jobs, 1)), groups.size());
+        for (std::size_t k = 0; k < threads; ++k) {
+            workers.emplace_back(work);
+        }
+    }  // the workers are joined here
+    return !output.failed();
+}
+
+void addJobsOption(CLI::App& command, int& jobs) {
+    jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    command
+        .add_option("-j,--jobs", jobs,
+                    "Logs converted at the same time, each on a thread of its own (default: the "
+                    "number of cores)")
+        ->check(CLI::Range(1, std::numeric_limits<int>::max()).description("POSITIVE"));
+}
+
+}  // namespace zev::cli
