@@ -8,8 +8,10 @@ started=$SECONDS
 echo "== installing the Debian packages that are missing (scripts/setup.sh --run)"
 scripts/setup.sh --run
 echo "== building zev, zevsim, util and the converter libraries into build-run/"
-scripts/build.sh build-run -DCMAKE_BUILD_TYPE=Release -DZEV_TESTS=OFF -DZEV_BENCH=OFF \
-  -- zev zevsim util rinex zevcnvt
+# -O1 rather than Release's -O3: the compiler's optimisation is most of the build's time, while
+# the main job runs for seconds whatever the level (the README has the figures).
+scripts/build.sh build-run -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O1 -DNDEBUG" \
+  -DZEV_TESTS=OFF -DZEV_BENCH=OFF -- zev zevsim util rinex zevcnvt
 bin=build-run/bin
 echo "   ready after $((SECONDS - started)) s"
 

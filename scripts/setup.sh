@@ -6,12 +6,14 @@ set -euo pipefail
 
 # What building and running the programs needs.
 packages=(
-  build-essential cmake ninja-build pkg-config ccache
+  build-essential cmake ninja-build
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-svg-dev libgl-dev
   libfmt-dev libcli11-dev nlohmann-json3-dev
 )
 if [ "${1:-}" != --run ]; then
+  # ccache pays off across build trees and rebuilds, not on run.sh's first build.
   packages+=(
+    pkg-config ccache
     libgtest-dev libgmock-dev libbenchmark-dev
     rtklib xvfb xauth clang libclang-rt-14-dev clang-format
     g++-mingw-w64-x86-64 wine wine64
