@@ -274,13 +274,13 @@ bool usesLongNames(const Options& options) {
 
 // The long names of RINEX 3 from the station and the epochs of the run; a log without epochs
 // starts at midnight of its last known date.
-OutputPaths longPathsFor(const fs::path& log, Bytes bytes, const Options& options,
-                         const fs::path& folder, const ObservationWriter& observation,
-                         const EpochCalendar& calendar) {
-    LongNameParts parts{.stationId = stationId(options.station, bytes, log),
-                        .start = {},
-                        .period = std::nullopt,
-                        .interval = observation.interval()};
+OutputPaths longPathsFor(const fs::path& log, const Options& options, const fs::path& folder,
+                         const ObservationWriter& observation, const EpochCalendar& calendar) {
+    LongNameParts parts{
+        .stationId = stationId(options.station, observation.fileIdentification(), log),
+        .start = {},
+        .period = std::nullopt,
+        .interval = observation.interval()};
     if (const auto& first = observation.firstEpoch()) {
         parts.start = *first;
         parts.period =
@@ -346,7 +346,7 @@ std::string convertBytes(const fs::path& log, Bytes bytes, const Options& option
     observation.finishBody(bodyText);
     body.write(bodyText);
     if (usesLongNames(options)) {
-        summary.paths = longPathsFor(log, bytes, options, summary.paths.observation.parent_path(),
+        summary.paths = longPathsFor(log, options, summary.paths.observation.parent_path(),
                                      observation, calendar);
     }
     if (!summary.cancelled) {

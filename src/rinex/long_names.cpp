@@ -7,7 +7,6 @@
 
 #include "format/gps.h"
 #include "format/log_format.h"
-#include "rawlog/blocks.h"
 
 namespace zev::rinex {
 
@@ -31,18 +30,6 @@ std::string upperAlphanumerics(std::string_view text, std::size_t length) {
     return kept;
 }
 
-std::string fileIdentification(Bytes log) {
-    rawlog::BlockScanner scanner(log);
-    while (const auto frame = scanner.next()) {
-        if (frame->id == log::idByte(log::BlockId::Identification) && rawlog::accepted(*frame)) {
-            if (const auto fields = rawlog::decodeIdentification(frame->block)) {
-                return fields->fileId;
-            }
-        }
-    }
-    return {};
-}
-
 // A whole count and its unit letter, "00U" when the count does not fit two digits.
 std::string countField(double count, char unit) {
     return count >= 1 && count <= 99 ? fmt::format("{:02}{}", static_cast<int>(count), unit)
@@ -61,10 +48,11 @@ std::string frequencyCount(double count, char unit) {
 
 }  // namespace
 
-std::string stationId(const StationName& station, Bytes log, const std::filesystem::path& logPath) {
+std::string stationId(const StationName& station, std::string_view fileIdentification,
+                      const std::filesystem::path& logPath) {
     std::string marker = upperAlphanumerics(station.marker, kMarkerLength);
     if (marker.empty()) {
-        marker = upperAlphanumerics(fileIdentification(log), kMarkerLength);
+        marker = upperAlphanumerics(fileIdentification, kMarkerLength);
     }
     if (marker.empty()) {
         marker = upperAlphanumerics(logPath.stem().string(), kMarkerLength);

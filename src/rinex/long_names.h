@@ -6,17 +6,18 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "rinex/conversion.h"
 #include "rinex/epoch_calendar.h"
-#include "rinex/log_scanner.h"
 
 namespace zev::rinex {
 
 // SSSSMRCCC. The four marker characters are the letters and digits of `station.marker`, else of
-// the file identification of the log's first identification block, else of the log's file
-// name, upper case, cut to four or completed with "0".
-std::string stationId(const StationName& station, Bytes log, const std::filesystem::path& logPath);
+// `fileIdentification` (the log's first identification block's), else of the log's file name,
+// upper case, cut to four or completed with "0".
+std::string stationId(const StationName& station, std::string_view fileIdentification,
+                      const std::filesystem::path& logPath);
 
 // PPU, the period the file covers [s], rounded up: "10M", "01H", "02D"; "00U" when unknown.
 std::string periodField(std::optional<double> seconds);

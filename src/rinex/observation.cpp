@@ -108,6 +108,9 @@ void ObservationWriter::identification(Bytes block) {
     if (!m_antennaHeightMm) {
         m_antennaHeightMm = fields->antennaHeightMm;
     }
+    if (!m_fileIdentification) {
+        m_fileIdentification = fields->fileId;
+    }
 }
 
 void ObservationWriter::position(Bytes block) {

@@ -52,6 +52,8 @@ class ObservationWriter {
     int satellites() const;
     const std::optional<EpochTime>& firstEpoch() const { return m_firstEpoch; }
     const std::optional<EpochTime>& lastEpoch() const { return m_lastEpoch; }
+    // The file identification of the first identification block read; blank before one.
+    std::string fileIdentification() const { return m_fileIdentification.value_or(""); }
 
   private:
     bool validSiteStart(std::uint16_t featureNumber, std::size_t resumeOffset);
@@ -68,6 +70,7 @@ class ObservationWriter {
 
     HeaderTexts m_texts;
     std::optional<double> m_antennaHeightMm;
+    std::optional<std::string> m_fileIdentification;  // of the first identification block
     gnss::Vec3 m_position{};
 
     rawlog::CarrierTracker m_carrier;
