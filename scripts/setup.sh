@@ -9,6 +9,7 @@ packages=(
   build-essential cmake ninja-build
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-svg-dev libgl-dev
   libfmt-dev libcli11-dev nlohmann-json3-dev
+  libgdal-dev
 )
 if [ "${1:-}" != --run ]; then
   # ccache pays off across build trees and rebuilds, not on run.sh's first build.
@@ -19,6 +20,7 @@ if [ "${1:-}" != --run ]; then
     g++-mingw-w64-x86-64 wine wine64
     bc time
     dpkg-dev help2man lintian bash-completion
+    gdal-bin proj-bin chromium
   )
 fi
 
