@@ -14,6 +14,52 @@ std::array<Vec3, 3> enuAxes(double lat, double lon) {
     return {{{-so, co, 0.0}, {-sl * co, -sl * so, cl}, {cl * co, cl * so, sl}}};
 }
 
+// Unit vector from `observer` towards `target` in the east, north, up axes.
+Vec3 enuDirection(const std::array<Vec3, 3>& axes, const Vec3& observer, const Vec3& target) {
+    const Vec3 d{target[0] - observer[0], target[1] - observer[1], target[2] - observer[2]};
+    const double length = norm(d);
+    Vec3 enu{};
+    for (int k = 0; k < 3; ++k) {
+        enu[k] = (d[0] * axes[k][0] + d[1] * axes[k][1] + d[2] * axes[k][2]) / length;
+    }
+    return enu;
+}
+
+std::array<Vec3, 3> enuAxesAt(const Vec3& observer) {
+    const Geodetic g = geodeticFromEcef(observer);
+    return enuAxes(g.latitude, g.longitude);
+}
+
+// Inverts a symmetric positive definite 4x4 matrix in place by Gauss-Jordan; false when singular.
+bool invert(std::array<std::array<double, 4>, 4>& m) {
+    std::array<std::array<double, 4>, 4> inverse{};
+    for (int i = 0; i < 4; ++i) {
+        inverse[i][i] = 1;
+    }
+    for (int c = 0; c < 4; ++c) {
+        const double pivot = m[c][c];
+        if (std::fabs(pivot) < 1e-12) {
+            return false;
+        }
+        for (int j = 0; j < 4; ++j) {
+            m[c][j] /= pivot;
+            inverse[c][j] /= pivot;
+        }
+        for (int i = 0; i < 4; ++i) {
+            if (i == c) {
+                continue;
+            }
+            const double f = m[i][c];
+            for (int j = 0; j < 4; ++j) {
+                m[i][j] -= f * m[c][j];
+                inverse[i][j] -= f * inverse[c][j];
+            }
+        }
+    }
+    m = inverse;
+    return true;
+}
+
 }  // namespace
 
 double norm(const Vec3& v) {
@@ -44,6 +90,37 @@ Vec3 localUp(const Vec3& observer) {
 double elevation(const Vec3& observer, const Vec3& up, const Vec3& target) {
     const Vec3 d{target[0] - observer[0], target[1] - observer[1], target[2] - observer[2]};
     return std::asin((d[0] * up[0] + d[1] * up[1] + d[2] * up[2]) / norm(d));
+}
+
+double azimuth(const Vec3& observer, const Vec3& target) {
+    const Vec3 enu = enuDirection(enuAxesAt(observer), observer, target);
+    const double a = std::atan2(enu[0], enu[1]);
+    return a < 0 ? a + 2 * gps::kPi : a;
+}
+
+std::optional<Dop> dilutionOfPrecision(const Vec3& observer, std::span<const Vec3> satellites) {
+    if (satellites.size() < 4) {
+        return std::nullopt;
+    }
+    const auto axes = enuAxesAt(observer);
+    std::array<std::array<double, 4>, 4> normal{};
+    for (const Vec3& satellite : satellites) {
+        const Vec3 e = enuDirection(axes, observer, satellite);
+        const std::array<double, 4> row{-e[0], -e[1], -e[2], 1.0};
+        for (int i = 0; i < 4; ++i) {
+            for (int j = 0; j < 4; ++j) {
+                normal[i][j] += row[i] * row[j];
+            }
+        }
+    }
+    if (!invert(normal)) {
+        return std::nullopt;
+    }
+    const double east = normal[0][0], north = normal[1][1], up = normal[2][2];
+    return Dop{.gdop = std::sqrt(east + north + up + normal[3][3]),
+               .pdop = std::sqrt(east + north + up),
+               .hdop = std::sqrt(east + north),
+               .vdop = std::sqrt(up)};
 }
 
 }  // namespace zev::sim

@@ -1,6 +1,9 @@
 // Topocentric angles and vector helpers used by the synthesizer, on WGS-84.
 #pragma once
 
+#include <optional>
+#include <span>
+
 #include "gnss/geodesy.h"
 
 namespace zev::sim {
@@ -18,6 +21,21 @@ Vec3 localUp(const Vec3& observer);
 
 // Elevation [rad] of `target` seen from `observer` (both ECEF), `up` = localUp(observer).
 double elevation(const Vec3& observer, const Vec3& up, const Vec3& target);
+
+// Azimuth [rad, 0..2 pi, from north through east] of `target` seen from `observer` (both ECEF).
+double azimuth(const Vec3& observer, const Vec3& target);
+
+// Dilution of precision of a position and clock solution at `observer` from the satellites at
+// `satellites` (ECEF), in the local east, north, up frame.
+struct Dop {
+    double gdop = 0;
+    double pdop = 0;
+    double hdop = 0;
+    double vdop = 0;
+};
+
+// None with fewer than four satellites or a singular geometry.
+std::optional<Dop> dilutionOfPrecision(const Vec3& observer, std::span<const Vec3> satellites);
 
 double distance(const Vec3& a, const Vec3& b);
 double norm(const Vec3& v);
