@@ -94,8 +94,8 @@ double elevation(const Vec3& observer, const Vec3& up, const Vec3& target) {
 
 double azimuth(const Vec3& observer, const Vec3& target) {
     const Vec3 enu = enuDirection(enuAxesAt(observer), observer, target);
-    const double a = std::atan2(enu[0], enu[1]);
-    return a < 0 ? a + 2 * gps::kPi : a;
+    // Folded into [0, 2 pi): a hair west of north would otherwise round to 2 pi.
+    return std::fmod(std::atan2(enu[0], enu[1]) + 2 * gps::kPi, 2 * gps::kPi);
 }
 
 std::optional<Dop> dilutionOfPrecision(const Vec3& observer, std::span<const Vec3> satellites) {

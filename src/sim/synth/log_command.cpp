@@ -73,8 +73,8 @@ void parseSessionFaults(const LogCommandArgs& args, SessionFaults& faults) {
         if (f.size() != 2) {
             throw std::invalid_argument("a gap is START:LENGTH, not \"" + text + "\"");
         }
-        faults.gaps.push_back({parseNumber(f[0], text, 0.0, kLongest),
-                               parseNumber(f[1], text, 0.0, kLongest)});
+        faults.gaps.push_back(
+            {parseNumber(f[0], text, 0.0, kLongest), parseNumber(f[1], text, 0.0, kLongest)});
     }
     for (const std::string& text : args.slips) {
         const auto f = splitFields(text, 3);

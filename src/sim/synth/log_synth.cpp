@@ -40,14 +40,7 @@ constexpr double kCarrierMultipathBound = 0.25;  // [cycles]
 constexpr double kMaxClockSpan = 100;  // [ms] the jumps may move the receiver clock
 
 // Independent streams, so that switching faults on does not change the measurements.
-enum class Stream : std::uint64_t {
-    Constellation,
-    Clock,
-    Measurements,
-    Fixes,
-    Faults,
-    Multipath
-};
+enum class Stream : std::uint64_t { Constellation, Clock, Measurements, Fixes, Faults, Multipath };
 
 std::uint64_t streamSeed(std::uint64_t seed, Stream stream) {
     return seed * 0x9E3779B97F4A7C15ULL +
@@ -195,17 +188,23 @@ bool inGap(const std::vector<DataGap>& gaps, double elapsed) {
     });
 }
 
-// How many whole milliseconds the receiver clock starts further ahead, so that no jump sets it
-// behind GPS time: the receiver keeps its clock within a bound ahead of it.
-int clockHeadStart(std::vector<ClockJump> jumps) {
+// The lowest and highest sum of the jumps so far, in time order, from 0 before the first [ms].
+struct ClockExcursion {
+    int lowest = 0;
+    int highest = 0;
+};
+
+ClockExcursion clockExcursion(std::vector<ClockJump> jumps) {
     std::stable_sort(jumps.begin(), jumps.end(),
                      [](const ClockJump& a, const ClockJump& b) { return a.at < b.at; });
-    int sum = 0, lowest = 0;
+    ClockExcursion excursion;
+    int sum = 0;
     for (const ClockJump& j : jumps) {
         sum += j.milliseconds;
-        lowest = std::min(lowest, sum);
+        excursion.lowest = std::min(excursion.lowest, sum);
+        excursion.highest = std::max(excursion.highest, sum);
     }
-    return -lowest;
+    return excursion;
 }
 
 // The receiver's solution modes: 7 a full solution, 4 one with the bare minimum of satellites,
@@ -242,9 +241,11 @@ class LogSynthesizer {
                                        gps::kGpsEpochUnixDays - std::int64_t{7} * m_startWeek;
         m_start = static_cast<double>(dayInWeek * gps::kSecondsPerDay + options.startSecond);
         // A receiver clock that runs ahead by tens to hundreds of microseconds and drifts slowly.
+        // The receiver keeps it ahead of GPS time: when the jumps would set it behind, it starts
+        // that many whole milliseconds further ahead.
         Random clock(streamSeed(options.seed, Stream::Clock));
-        m_clockAtStart = clock.uniform(50e-6, 400e-6) +
-                         1e-3 * clockHeadStart(options.sessionFaults.clockJumps);
+        m_clockAtStart = clock.uniform(50e-6, 400e-6) -
+                         1e-3 * clockExcursion(options.sessionFaults.clockJumps).lowest;
         m_clockDrift = clock.uniform(0.5e-9, 3e-9);
         const auto byTime = [](const auto& a, const auto& b) { return a.at < b.at; };
         std::stable_sort(m_events.begin(), m_events.end(), byTime);
@@ -463,8 +464,8 @@ class LogSynthesizer {
         const double sigma = m_options.sessionFaults.multipath *
                              std::exp(-(elevation - kMultipathReference) / kMultipathFalloff);
         const double keep = rising ? 0 : std::exp(-m_options.interval / kMultipathCorrelationTime);
-        track.multipath = keep * track.multipath +
-                          std::sqrt(1 - keep * keep) * sigma * m_multipathNoise.normal();
+        track.multipath =
+            keep * track.multipath + std::sqrt(1 - keep * keep) * sigma * m_multipathNoise.normal();
         return track.multipath;
     }
 
@@ -573,7 +574,8 @@ void validateSessionFaults(const LogOptions& o) {
     const double last = static_cast<double>(epochCount(o) - 1) * o.interval;
     const auto fail = [](const std::string& what) { throw std::invalid_argument(what); };
     for (const DataGap& g : f.gaps) {
-        if (!(g.start > 0 && g.length > 0 && epochAtOrAfter(g.start, o.interval) < g.start + g.length &&
+        if (!(g.start > 0 && g.length > 0 &&
+              epochAtOrAfter(g.start, o.interval) < g.start + g.length &&
               epochAtOrAfter(g.start + g.length, o.interval) <= last)) {
             fail(fmt::format("the gap {}:{} must hold an epoch and end before the last one ({} s)",
                              g.start, g.length, last));
@@ -586,33 +588,36 @@ void validateSessionFaults(const LogOptions& o) {
     };
     const Constellation constellation(o.satelliteCount, streamSeed(o.seed, Stream::Constellation),
                                       gps::gpsWeekOf(o.startDate));
-    const std::vector<int>& prns = constellation.prns();
+    std::vector<int> prns = constellation.prns();
+    std::sort(prns.begin(), prns.end());
     const auto inConstellation = [&](int prn) {
         return std::find(prns.begin(), prns.end(), prn) != prns.end();
     };
+    const auto requireLoggedEpoch = [&](const char* what, double at) {
+        if (!loggedEpochAfterStart(at)) {
+            fail(fmt::format(
+                "the {} at {} s must fall on a logged epoch after the first, up to {} s", what, at,
+                last));
+        }
+    };
     for (const CycleSlip& slip : f.slips) {
         if (!inConstellation(slip.prn)) {
-            fail(fmt::format("PRN {} of the slip at {} s is not in the constellation ({})", slip.prn,
-                             slip.at, fmt::join(prns, " ")));
+            fail(fmt::format("PRN {} of the slip at {} s is not in the constellation ({})",
+                             slip.prn, slip.at, fmt::join(prns, " ")));
         }
-        if (slip.cycles == 0 || !loggedEpochAfterStart(slip.at)) {
-            fail(fmt::format("the slip at {} s must move the carrier and fall on a logged epoch "
-                             "after the first, up to {} s",
-                             slip.at, last));
+        if (slip.cycles == 0) {
+            fail(fmt::format("the slip at {} s must move the carrier by whole cycles", slip.at));
         }
+        requireLoggedEpoch("slip", slip.at);
     }
-    int sum = 0, lowest = 0, highest = 0;
     for (const ClockJump& jump : f.clockJumps) {
-        if (jump.milliseconds == 0 || !loggedEpochAfterStart(jump.at)) {
-            fail(fmt::format("the clock jump at {} s must move the clock and fall on a logged "
-                             "epoch after the first, up to {} s",
-                             jump.at, last));
+        if (jump.milliseconds == 0) {
+            fail(fmt::format("the clock jump at {} s must move the clock", jump.at));
         }
-        sum += jump.milliseconds;
-        lowest = std::min(lowest, sum);
-        highest = std::max(highest, sum);
+        requireLoggedEpoch("clock jump", jump.at);
     }
-    if (highest - lowest > kMaxClockSpan) {
+    const ClockExcursion excursion = clockExcursion(f.clockJumps);
+    if (excursion.highest - excursion.lowest > kMaxClockSpan) {
         fail(fmt::format("the clock jumps together must keep the receiver clock within {} ms",
                          kMaxClockSpan));
     }
