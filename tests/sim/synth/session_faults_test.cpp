@@ -6,6 +6,7 @@
 #include <cmath>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -183,6 +184,10 @@ struct FaultCase {
     SessionFaults (*faults)(int prn);  // given a satellite tracked throughout
     void (*check)(const Decoded& faulty, int prn);
 };
+
+void PrintTo(const FaultCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class SessionFault : public ::testing::TestWithParam<FaultCase> {};
 
