@@ -325,9 +325,9 @@ class LogSynthesizer {
             const auto index = static_cast<std::size_t>(
                 std::find(prns.begin(), prns.end(), slip.prn) - prns.begin());
             if (index == prns.size() || !m_tracks[index]) {
-                throw std::invalid_argument(
-                    fmt::format("PRN {} is not tracked at {} s and just before: no carrier to slip",
-                                slip.prn, elapsed));
+                throw std::invalid_argument(fmt::format(
+                    "PRN {} is not tracked at {} s and the epoch before: no carrier to slip",
+                    slip.prn, elapsed));
             }
             m_tracks[index]->ambiguity += slip.cycles;
             m_summary.sessionFaults.slips.push_back({elapsed, slip.prn, slip.cycles});
