@@ -9,6 +9,7 @@
 #include "rawlog/blocks.h"
 #include "rawlog/log_clock.h"
 #include "zevconv/files/older_outputs.h"
+#include "zevconv/parser/held_log_stream.h"
 #include "zevconv/parser/log_parser.h"
 #include "zevconv/postag/position_writer.h"
 
@@ -87,10 +88,17 @@ Result convert(const fs::path& logPath, std::uint8_t contentFlags, const suite::
 
     platform::FreeSpaceWatch disk(environment.freeSpace, watchedFolder(paths.stem));
 
-    std::ifstream log(logPath, std::ios::binary);
-    if (!log) {
-        return kStgEAccessDenied;
+    std::optional<HeldLogStream> heldLog;
+    std::ifstream logFile;
+    if (environment.heldLog) {
+        heldLog.emplace(*environment.heldLog);
+    } else {
+        logFile.open(logPath, std::ios::binary);
+        if (!logFile) {
+            return kStgEAccessDenied;
+        }
     }
+    std::istream& log = heldLog ? static_cast<std::istream&>(*heldLog) : logFile;
     log.seekg(0, std::ios::end);
     const std::uint64_t size = std::max<std::int64_t>(log.tellg(), 1);
     log.seekg(0, std::ios::beg);
@@ -135,7 +143,7 @@ Result convert(const fs::path& logPath, std::uint8_t contentFlags, const suite::
             *data);
     }
     tags.EndOfLog();
-    log.close();
+    logFile.close();
 
     if (!disk.HasRoomNow()) {
         return kStgEMediumFull;
