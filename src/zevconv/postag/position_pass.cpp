@@ -57,6 +57,9 @@ template <typename... Handlers>
 struct Overloaded : Handlers... {
     using Handlers::operator()...;
 };
+// Spelled out for compilers that do not deduce an aggregate's arguments (clang 14).
+template <typename... Handlers>
+Overloaded(Handlers...) -> Overloaded<Handlers...>;
 
 // The folder the outputs go to; its disk is the one watched for free space. (Watching the
 // folder rather than the root of its path finds the disk actually written to wherever
