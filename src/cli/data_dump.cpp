@@ -38,16 +38,23 @@ json satelliteList(std::uint64_t mask) {
     return satellites;
 }
 
+// The position, precisions and satellites of a position record or a tag vertex (GpsPoint and
+// TagPoint name them alike).
+template <typename Point>
+void addPositionFields(json& entry, const Point& p) {
+    entry["latitude_deg"] = p.latitude * kDegreesPerRadian;
+    entry["longitude_deg"] = p.longitude * kDegreesPerRadian;
+    entry["height_m"] = p.height;
+    entry["precision_1"] = p.precision1;
+    entry["precision_2"] = p.precision2;
+    entry["satellites"] = satelliteList(p.satellites);
+}
+
 json pointJson(const suite::GpsPoint& p) {
-    return {{"week", p.time.week},
-            {"tow_s", p.time.timeOfWeek / 100.0},
-            {"latitude_deg", p.latitude * kDegreesPerRadian},
-            {"longitude_deg", p.longitude * kDegreesPerRadian},
-            {"height_m", p.height},
-            {"precision_1", p.precision1},
-            {"precision_2", p.precision2},
-            {"satellites", satelliteList(p.satellites)},
-            {"flags", p.flags}};
+    json entry = {{"week", p.time.week}, {"tow_s", p.time.timeOfWeek / 100.0}};
+    addPositionFields(entry, p);
+    entry["flags"] = p.flags;
+    return entry;
 }
 
 json ephemerisJson(const suite::BroadcastEphemeris& b) {
@@ -217,16 +224,11 @@ json vertexJson(const suite::VertexRecord& vertex) {
     for (const suite::GpsTimeMs& stamp : p.stamps) {
         stamps.push_back({{"week", stamp.week}, {"tow_s", stamp.timeOfWeek / 1000.0}});
     }
-    return {{"kind", vertex.kind},
-            {"identifier", uuidText(p.identifier)},
-            {"stamps", stamps},
-            {"latitude_deg", p.latitude * kDegreesPerRadian},
-            {"longitude_deg", p.longitude * kDegreesPerRadian},
-            {"height_m", p.height},
-            {"precision_1", p.precision1},
-            {"precision_2", p.precision2},
-            {"satellites", satelliteList(p.satellites)},
-            {"solution_kind", p.solutionKind}};
+    json entry = {
+        {"kind", vertex.kind}, {"identifier", uuidText(p.identifier)}, {"stamps", stamps}};
+    addPositionFields(entry, p);
+    entry["solution_kind"] = p.solutionKind;
+    return entry;
 }
 
 json objectJson(const suite::TagFile& file, const suite::TagObject& object) {
