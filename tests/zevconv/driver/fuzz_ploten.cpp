@@ -22,14 +22,25 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path outputFolder() {
-    const fs::path shm = "/dev/shm";
-    std::error_code error;
-    const fs::path base = fs::is_directory(shm, error) ? shm : fs::temp_directory_path();
-    fs::path folder = base / ("fuzz_ploten-" + std::to_string(::getpid()));
-    fs::create_directories(folder);
-    return folder;
-}
+// The fuzzer's own folder for the projects, removed when the fuzzer ends normally (a crash
+// leaves the last input's project there).
+struct OutputFolder {
+    OutputFolder() {
+        const fs::path shm = "/dev/shm";
+        std::error_code error;
+        const fs::path base = fs::is_directory(shm, error) ? shm : fs::temp_directory_path();
+        path = base / ("fuzz_ploten-" + std::to_string(::getpid()));
+        fs::create_directories(path);
+    }
+    ~OutputFolder() {
+        std::error_code error;
+        fs::remove_all(path, error);
+    }
+    OutputFolder(const OutputFolder&) = delete;
+    OutputFolder& operator=(const OutputFolder&) = delete;
+
+    fs::path path;
+};
 
 zev::conv::ConversionEnvironment fuzzEnvironment() {
     zev::conv::ConversionEnvironment environment;
@@ -73,9 +84,9 @@ bool readsBack(const zev::suite::ProjectPaths& paths) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const fs::path folder = outputFolder();
+    static const OutputFolder folder;
     static zev::conv::ConversionEnvironment environment = fuzzEnvironment();
-    const fs::path log = folder / "FUZZ.ZEV";
+    const fs::path log = folder.path / "FUZZ.ZEV";
     const zev::suite::ProjectPaths paths = zev::suite::projectPathsFor(log);
 
     environment.heldLog = std::span(data, size);
