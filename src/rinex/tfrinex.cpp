@@ -101,6 +101,8 @@ void TFRinex::handleChoiceChanged() {
         choice.country = country.toStdString();
     }
     zev::rinex::rememberExportChoice(choice);
+    // The export under way keeps the version it started with.
+    m_ui->LabelProximaExportacao->setVisible(true);
     const int cursor = m_ui->EditPais->cursorPosition();
     showChoice(choice);
     m_ui->EditPais->setText(country);

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -245,13 +246,17 @@ TEST_F(Entry, TheWindowShowsTheVersionItWritesAndRemembersAChange) {
     QString title;
     QString shownVersion;
     QString shownCountry;
+    bool nextExportNoted = false;
     QTimer::singleShot(0, [&] {
         for (QWidget* window : QApplication::topLevelWidgets()) {
             if (auto* version = window->findChild<QComboBox*>("ComboVersao")) {
                 title = window->windowTitle();
                 shownVersion = version->currentText();
                 shownCountry = window->findChild<QLineEdit*>("EditPais")->text();
+                const auto* note = window->findChild<QLabel*>("LabelProximaExportacao");
+                const bool noteAtStart = note->isVisible();
                 version->setCurrentIndex(0);
+                nextExportNoted = !noteAtStart && note->isVisible();
             }
         }
     });
@@ -259,6 +264,7 @@ TEST_F(Entry, TheWindowShowsTheVersionItWritesAndRemembersAChange) {
     EXPECT_EQ(title, "Exportando arquivo para Rinex 3");
     EXPECT_EQ(shownVersion, "3.04");
     EXPECT_EQ(shownCountry, "BRA");
+    EXPECT_TRUE(nextExportNoted);
     // This export was already under way in RINEX 3; the next one writes RINEX 2.
     EXPECT_EQ(outputs(), (std::vector<std::string>{kLongObservation, kLongNavigation}));
     EXPECT_EQ(store()->value(kVersionKey).toString(), "2.11");
