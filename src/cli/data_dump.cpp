@@ -2,8 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <array>
 #include <fstream>
 #include <iterator>
+#include <variant>
 #include <vector>
 
 #include "format/gps.h"
@@ -26,22 +28,33 @@ json epochTimeJson(const suite::EpochTime& t) {
     return {{"week", t.week}, {"tow_s", t.timeOfWeek}};
 }
 
-json pointJson(const suite::GpsPoint& p) {
+json satelliteList(std::uint64_t mask) {
     json satellites = json::array();
     for (int prn = suite::kFirstSatellite; prn <= suite::kLastSatellite; ++prn) {
-        if (p.satellites >> (prn - 1) & 1u) {
+        if (mask >> (prn - 1) & 1u) {
             satellites.push_back(prn);
         }
     }
-    return {{"week", p.time.week},
-            {"tow_s", p.time.timeOfWeek / 100.0},
-            {"latitude_deg", p.latitude * kDegreesPerRadian},
-            {"longitude_deg", p.longitude * kDegreesPerRadian},
-            {"height_m", p.height},
-            {"precision_1", p.precision1},
-            {"precision_2", p.precision2},
-            {"satellites", satellites},
-            {"flags", p.flags}};
+    return satellites;
+}
+
+// The position, precisions and satellites of a position record or a tag vertex (GpsPoint and
+// TagPoint name them alike).
+template <typename Point>
+void addPositionFields(json& entry, const Point& p) {
+    entry["latitude_deg"] = p.latitude * kDegreesPerRadian;
+    entry["longitude_deg"] = p.longitude * kDegreesPerRadian;
+    entry["height_m"] = p.height;
+    entry["precision_1"] = p.precision1;
+    entry["precision_2"] = p.precision2;
+    entry["satellites"] = satelliteList(p.satellites);
+}
+
+json pointJson(const suite::GpsPoint& p) {
+    json entry = {{"week", p.time.week}, {"tow_s", p.time.timeOfWeek / 100.0}};
+    addPositionFields(entry, p);
+    entry["flags"] = p.flags;
+    return entry;
 }
 
 json ephemerisJson(const suite::BroadcastEphemeris& b) {
@@ -149,21 +162,127 @@ bool isTagFile(le::Bytes bytes) {
            suite::FileHeader::read(bytes.first(suite::kFileHeaderSize), suite::kTagFileType);
 }
 
-// The tag file's tree as its printer lists it, one line per item.
-json tagFileJson(le::Bytes bytes) {
-    const suite::TagFile file = suite::DecodeTagFile(bytes);
-    json listing = json::array();
-    const std::string text = suite::FormatTagFile(file);
-    for (std::size_t start = 0; start < text.size();) {
-        const std::size_t end = std::min(text.find('\n', start), text.size());
-        listing.push_back(text.substr(start, end - start));
-        start = end + 1;
+json attributeDefinitionJson(const suite::AttributeDefinition& a) {
+    json entry = {{"number", a.number},
+                  {"name", a.name},
+                  {"value_kind", suite::ValueKindName(a.kind)},
+                  {"type", a.type}};
+    if (a.kind == suite::ValueKind::Text) {
+        entry["text_length"] = a.textLength;
     }
-    return {{"kind", "tag file"},
-            {"description", suite::FileTypeName(suite::kTagFileType)},
-            {"definition_count", file.definitions.size()},
-            {"object_count", file.objects.size()},
-            {"listing", listing}};
+    if (a.kind == suite::ValueKind::Reference) {
+        entry["target"] = a.target;
+    }
+    return entry;
+}
+
+json definitionJson(const suite::ObjectDefinition& d) {
+    json attributes = json::array();
+    for (const suite::AttributeDefinition& a : d.attributes) {
+        attributes.push_back(attributeDefinitionJson(a));
+    }
+    return {{"identifier", d.identifier},
+            {"name", d.name},
+            {"kind", d.kind},
+            {"category", d.category},
+            {"site_attribute", d.siteAttribute},
+            {"attributes", attributes},
+            {"scenario", d.scenario}};
+}
+
+// The value's kind follows from the variant's alternative (they are in the order of ValueKind).
+json attributeValueJson(const suite::AttributeValue& value) {
+    return std::visit(
+        [](const auto& v) -> json {
+            using V = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<V, double> || std::is_same_v<V, std::string>) {
+                return v;
+            } else if constexpr (std::is_same_v<V, suite::SiteInformation>) {
+                return {
+                    {"name", v.name}, {"number", v.number}, {"antenna_height_m", v.antennaHeight}};
+            } else {
+                return {{"object", v.object}};
+            }
+        },
+        value);
+}
+
+std::string uuidText(const std::array<std::uint8_t, 16>& bytes) {
+    std::string text;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) {
+            text += '-';
+        }
+        text += fmt::format("{:02x}", bytes[i]);
+    }
+    return text;
+}
+
+json vertexJson(const suite::VertexRecord& vertex) {
+    const suite::TagPoint& p = vertex.point;
+    json stamps = json::array();
+    for (const suite::GpsTimeMs& stamp : p.stamps) {
+        stamps.push_back({{"week", stamp.week}, {"tow_s", stamp.timeOfWeek / 1000.0}});
+    }
+    json entry = {
+        {"kind", vertex.kind}, {"identifier", uuidText(p.identifier)}, {"stamps", stamps}};
+    addPositionFields(entry, p);
+    entry["solution_kind"] = p.solutionKind;
+    return entry;
+}
+
+json objectJson(const suite::TagFile& file, const suite::TagObject& object) {
+    const suite::ObjectDefinition* definition = file.definition(object.definition);
+    json attributes = json::array();
+    for (const suite::ObjectAttribute& attribute : object.attributes) {
+        const suite::AttributeDefinition* declared =
+            definition ? definition->attribute(attribute.number) : nullptr;
+        attributes.push_back({{"number", attribute.number},
+                              {"name", declared ? json(declared->name) : json(nullptr)},
+                              {"value_kind", suite::ValueKindName(static_cast<suite::ValueKind>(
+                                                 attribute.value.index()))},
+                              {"value", attributeValueJson(attribute.value)}});
+    }
+    json vertices = json::array();
+    for (const suite::VertexRecord& vertex : object.vertices) {
+        vertices.push_back(vertexJson(vertex));
+    }
+    return {{"identifier", object.identifier},
+            {"definition", object.definition},
+            {"definition_name", definition ? json(definition->name) : json(nullptr)},
+            {"attributes", attributes},
+            {"vertices", vertices}};
+}
+
+// The tag file as its tree of fields for programs, or as its printer lists it for people.
+json tagFileJson(le::Bytes bytes, TagFileForm form) {
+    const suite::TagFile file = suite::DecodeTagFile(bytes);
+    json document = {{"kind", "tag file"},
+                     {"description", suite::FileTypeName(suite::kTagFileType)},
+                     {"definition_count", file.definitions.size()},
+                     {"object_count", file.objects.size()}};
+    if (form == TagFileForm::Listing) {
+        json listing = json::array();
+        const std::string text = suite::FormatTagFile(file);
+        for (std::size_t start = 0; start < text.size();) {
+            const std::size_t end = std::min(text.find('\n', start), text.size());
+            listing.push_back(text.substr(start, end - start));
+            start = end + 1;
+        }
+        document["listing"] = listing;
+        return document;
+    }
+    json definitions = json::array();
+    for (const suite::ObjectDefinition& definition : file.definitions) {
+        definitions.push_back(definitionJson(definition));
+    }
+    json objects = json::array();
+    for (const suite::TagObject& object : file.objects) {
+        objects.push_back(objectJson(file, object));
+    }
+    document["definitions"] = definitions;
+    document["objects"] = objects;
+    return document;
 }
 
 bool looksLikeProjectFile(const std::vector<std::uint8_t>& bytes) {
@@ -197,7 +316,7 @@ void appendIndented(std::string& out, const json& value, int depth) {
 
 }  // namespace
 
-json dumpFile(const fs::path& path) {
+json dumpFile(const fs::path& path, TagFileForm tagForm) {
     std::error_code error;
     if (!fs::is_regular_file(path, error)) {
         throw DumpError(fs::exists(path, error) ? "not a regular file" : "no such file");
@@ -210,7 +329,7 @@ json dumpFile(const fs::path& path) {
     }
     json document = {{"file", path.string()}};
     if (isTagFile(bytes)) {
-        document.update(tagFileJson(bytes));
+        document.update(tagFileJson(bytes, tagForm));
     } else if (const auto area = suite::ReadHeaderArea(bytes, std::nullopt)) {
         document.update(dataFileJson(*area, bytes));
     } else if (looksLikeProjectFile(bytes)) {

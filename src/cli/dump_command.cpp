@@ -19,11 +19,10 @@ int runDump(const DumpArguments& arguments) {
     nlohmann::ordered_json all = nlohmann::ordered_json::array();
     for (const auto& path : arguments.files) {
         try {
-            nlohmann::ordered_json document = dumpFile(path);
             if (arguments.json) {
-                all.push_back(std::move(document));
+                all.push_back(dumpFile(path, TagFileForm::Tree));
             } else {
-                fmt::print("{}\n", indentedText(document));
+                fmt::print("{}\n", indentedText(dumpFile(path, TagFileForm::Listing)));
             }
         } catch (const std::exception& e) {
             fmt::print(stderr, "zev dump: {}: {}\n", path, e.what());

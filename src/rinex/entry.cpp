@@ -13,6 +13,7 @@
 #include "rinex/conversion.h"
 #include "rinex/entry_arguments.h"
 #include "rinex/entry_window.h"
+#include "rinex/export_choice.h"
 #include "rinex/rinex_entry.h"
 
 namespace {
@@ -49,6 +50,7 @@ void runEntry(const EntryTexts& texts) {
     // Each call reports only its own outcome: nothing is carried over from an earlier call.
     try {
         Options options = optionsFromTexts(texts);
+        applyExportChoice(readExportChoice(), options);
         options.conversionTime = localNow();
         Progress silent;
         if (window) {

@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QRegularExpressionValidator>
 #include <QScreen>
+#include <QSignalBlocker>
 
 #include "ui_tfrinex.h"
 
@@ -10,13 +12,26 @@ namespace {
 // The scan hands the window its input at most this often, so that it stays responsive without
 // slowing the conversion.
 constexpr qint64 kInputIntervalMs = 40;
+
+QString captionFor(zev::rinex::RinexVersion version) {
+    return version == zev::rinex::RinexVersion::V3
+               ? QStringLiteral("Exportando arquivo para Rinex 3")
+               : QStringLiteral("Exportando arquivo para Rinex 2");
+}
 }  // namespace
 
 TFRinex::TFRinex(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint),
       m_ui(std::make_unique<Ui::TFRinex>()) {
     m_ui->setupUi(this);
+    m_ui->EditPais->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[A-Za-z]{0,3}")), m_ui->EditPais));
+    showChoice(zev::rinex::readExportChoice());
     connect(m_ui->BitBtn2, &QPushButton::clicked, this, &TFRinex::handleCancel);
+    connect(m_ui->ComboVersao, &QComboBox::currentIndexChanged, this,
+            &TFRinex::handleChoiceChanged);
+    connect(m_ui->CheckNomesLongos, &QCheckBox::toggled, this, &TFRinex::handleChoiceChanged);
+    connect(m_ui->EditPais, &QLineEdit::textEdited, this, &TFRinex::handleChoiceChanged);
 }
 
 TFRinex::~TFRinex() = default;
@@ -61,6 +76,37 @@ bool TFRinex::cancelRequested() {
 
 void TFRinex::handleCancel() {
     m_cancelled = true;
+}
+
+void TFRinex::showChoice(const zev::rinex::ExportChoice& choice) {
+    const QSignalBlocker blockVersion(m_ui->ComboVersao);
+    const QSignalBlocker blockNames(m_ui->CheckNomesLongos);
+    const bool rinex3 = choice.version == zev::rinex::RinexVersion::V3;
+    m_ui->ComboVersao->setCurrentText(QString::fromStdString(versionText(choice.version)));
+    m_ui->CheckNomesLongos->setChecked(choice.longNames);
+    m_ui->EditPais->setText(QString::fromStdString(choice.country));
+    m_ui->CheckNomesLongos->setEnabled(rinex3);
+    m_ui->EditPais->setEnabled(rinex3 && choice.longNames);
+    setWindowTitle(captionFor(choice.version));
+}
+
+// A country of fewer than three letters is not remembered: the last whole one stays.
+void TFRinex::handleChoiceChanged() {
+    zev::rinex::ExportChoice choice = zev::rinex::readExportChoice();
+    choice.version = m_ui->ComboVersao->currentIndex() == 1 ? zev::rinex::RinexVersion::V3
+                                                            : zev::rinex::RinexVersion::V2;
+    choice.longNames = m_ui->CheckNomesLongos->isChecked();
+    const QString country = m_ui->EditPais->text().toUpper();
+    if (country.size() == 3) {
+        choice.country = country.toStdString();
+    }
+    zev::rinex::rememberExportChoice(choice);
+    // The export under way keeps the version it started with.
+    m_ui->LabelProximaExportacao->setVisible(true);
+    const int cursor = m_ui->EditPais->cursorPosition();
+    showChoice(choice);
+    m_ui->EditPais->setText(country);
+    m_ui->EditPais->setCursorPosition(cursor);
 }
 
 void TFRinex::processPendingInput() {

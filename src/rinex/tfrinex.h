@@ -1,6 +1,8 @@
-// TFRinex: the progress window of a RINEX export ("Exportando arquivo para Rinex 2"): the log's
-// path, the epoch counter, a progress bar and "Cancela". It is the conversion's progress object;
-// the conversion runs on the window's thread and lets the window handle its input as it goes.
+// TFRinex: the progress window of a RINEX export ("Exportando arquivo para Rinex 2"): the RINEX
+// version with the RINEX 3 naming, the log's path, the epoch counter, a progress bar and
+// "Cancela". It is the conversion's progress object; the conversion runs on the window's thread
+// and lets the window handle its input as it goes. The version shown is the one being written;
+// a change is remembered at once (export_choice.h) for the exports that follow.
 #pragma once
 
 #include <QElapsedTimer>
@@ -9,6 +11,7 @@
 #include <memory>
 
 #include "rinex/entry_window.h"
+#include "rinex/export_choice.h"
 
 namespace Ui {
 class TFRinex;
@@ -32,8 +35,10 @@ class TFRinex : public QWidget, public zev::rinex::EntryWindow {
 
   private slots:
     void handleCancel();
+    void handleChoiceChanged();
 
   private:
+    void showChoice(const zev::rinex::ExportChoice& choice);
     void processPendingInput();
 
     std::unique_ptr<Ui::TFRinex> m_ui;

@@ -52,10 +52,9 @@ TEST(Ploten, ConvertsEachLogAndFailsForTheBadOnes) {
     EXPECT_EQ(tags["kind"], "tag file");
     EXPECT_EQ(tags["object_count"], 1);
     // The point's vertex: the position at 1 s of the full week.
-    const std::string listing = tags["listing"].dump();
-    EXPECT_NE(listing.find(std::to_string(zev::conv::testlog::kFullWeek) + " 1.000"),
-              std::string::npos)
-        << listing;
+    const auto& stamp = tags["objects"].back()["vertices"][0]["stamps"][0];
+    EXPECT_EQ(stamp["week"], zev::conv::testlog::kFullWeek) << tags.dump();
+    EXPECT_EQ(stamp["tow_s"], 1.0) << tags.dump();
 }
 
 log::Bytes pointLog() {

@@ -4,14 +4,19 @@
 
 #include <fmt/format.h>
 #include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 #include <array>
 #include <string>
 
 #include "log_fixture.h"
 #include "platform/settings.h"
 #include "rinex/entry_arguments.h"
+#include "rinex/export_choice.h"
 #include "rinex/rinex_entry.h"
 #include "test_support.h"
 
@@ -56,7 +61,12 @@ struct EntryCall {
 
 class Entry : public ::testing::Test {
   protected:
-    void SetUp() override { store()->remove("Erros"); }
+    void SetUp() override {
+        store()->remove("Erros");
+        for (const char* key : {kVersionKey, kLongNamesKey, kCountryKey}) {
+            store()->remove(key);
+        }
+    }
 
     static std::unique_ptr<QSettings> store() { return zev::platform::openUserStore("Norvath"); }
     static QVariant outcome(const char* name) { return store()->value(QString("Erros/") + name); }
@@ -68,6 +78,18 @@ class Entry : public ::testing::Test {
         const auto path = m_dir / "PONTO1.ZEV";
         zev::test::writeBytes(path, log.bytes());
         return path;
+    }
+
+    // The files beside the log, by name.
+    std::vector<std::string> outputs() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(m_dir)) {
+            if (entry.path().extension() != ".ZEV") {
+                names.push_back(entry.path().filename().string());
+            }
+        }
+        std::ranges::sort(names);
+        return names;
     }
 
     std::filesystem::path m_dir;
@@ -164,6 +186,89 @@ TEST_F(Entry, CancelInTheProgressWindowLeavesAPartialConversion) {
     EXPECT_EQ(outcome("MsgErros").toString(), "Conversão foi feita parcialmente.\r\n\r\n\r\n");
     const auto converted = std::filesystem::directory_iterator(m_dir);
     EXPECT_EQ(std::distance(begin(converted), end(converted)), 3);  // the log and both files
+}
+
+// The version and naming remembered from the export window decide what every later export
+// writes; a value the window would not store reads as its default.
+constexpr char kLongObservation[] = "PONT00BRA_R_20260050000_00U_00U_GO.rnx";
+constexpr char kLongNavigation[] = "PONT00BRA_R_20260050000_00U_GN.rnx";
+
+TEST_F(Entry, WritesTheRememberedRinexVersion) {
+    const auto year = fmt::format("{:02}", localNow().year % 100);
+    struct Case {
+        const char* version;
+        const char* longNames;
+        const char* country;
+        std::string observationVersion;  // columns 1-9 of RINEX VERSION / TYPE
+        std::vector<std::string> files;
+    };
+    // A single epoch: its period and frequency are unknown.
+    const Case cases[] = {
+        {"2.11", "1", "BRA", "     2   ", {"PONTO1." + year + "N", "PONTO1." + year + "O"}},
+        {"3.04", "0", "BRA", "     3.04", {"PONTO1." + year + "N", "PONTO1." + year + "O"}},
+        {"3.04", "1", "bra", "     3.04", {kLongObservation, kLongNavigation}},
+        {"3", "1", "BRA", "     2   ", {"PONTO1." + year + "N", "PONTO1." + year + "O"}},
+        {"3.04", "sim", "BR", "     3.04", {}},  // long names by default, country XXX
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(fmt::format("{} {} {}", c.version, c.longNames, c.country));
+        store()->setValue(kVersionKey, c.version);
+        store()->setValue(kLongNamesKey, c.longNames);
+        store()->setValue(kCountryKey, c.country);
+        store()->sync();
+        EntryCall call;
+        call[1] = writeLog().string();
+        call.run();
+        const auto names = outputs();
+        ASSERT_EQ(names.size(), 2u);
+        if (!c.files.empty()) {
+            EXPECT_EQ(names, c.files);
+        } else {
+            EXPECT_NE(names[0].find("XXX_R_"), std::string::npos) << names[0];
+        }
+        const bool observationFirst = names[0].ends_with("O") || names[0].ends_with("_GO.rnx");
+        const auto observation = zev::test::readText(m_dir / names[observationFirst ? 0 : 1]);
+        EXPECT_EQ(observation.substr(0, 9), c.observationVersion);
+        EXPECT_EQ(outcome("MsgSucesso").toString(), "Arquivo convertido com sucesso.");
+    }
+}
+
+TEST_F(Entry, TheWindowShowsTheVersionItWritesAndRemembersAChange) {
+    int argc = 1;
+    char name[] = "rinex_tests";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    store()->setValue(kVersionKey, "3.04");
+    store()->setValue(kCountryKey, "BRA");
+    store()->sync();
+    EntryCall call;
+    call[1] = writeLog().string();
+    QString title;
+    QString shownVersion;
+    QString shownCountry;
+    bool nextExportNoted = false;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (auto* version = window->findChild<QComboBox*>("ComboVersao")) {
+                title = window->windowTitle();
+                shownVersion = version->currentText();
+                shownCountry = window->findChild<QLineEdit*>("EditPais")->text();
+                const auto* note = window->findChild<QLabel*>("LabelProximaExportacao");
+                const bool noteAtStart = note->isVisible();
+                version->setCurrentIndex(0);
+                nextExportNoted = !noteAtStart && note->isVisible();
+            }
+        }
+    });
+    call.run();
+    EXPECT_EQ(title, "Exportando arquivo para Rinex 3");
+    EXPECT_EQ(shownVersion, "3.04");
+    EXPECT_EQ(shownCountry, "BRA");
+    EXPECT_TRUE(nextExportNoted);
+    // This export was already under way in RINEX 3; the next one writes RINEX 2.
+    EXPECT_EQ(outputs(), (std::vector<std::string>{kLongObservation, kLongNavigation}));
+    EXPECT_EQ(store()->value(kVersionKey).toString(), "2.11");
+    EXPECT_EQ(store()->value(kCountryKey).toString(), "BRA");
 }
 
 }  // namespace

@@ -208,7 +208,8 @@ class Log final : public LogFile {
 
 class Reader final : public RawLogReader {
   public:
-    explicit Reader(std::uint16_t minimumWeek) : m_minimumWeek(minimumWeek) {}
+    Reader(std::uint16_t minimumWeek, std::optional<HeldLog> heldLog)
+        : m_minimumWeek(minimumWeek), m_heldLog(heldLog) {}
 
     Result OpenLog(const fs::path& path, std::unique_ptr<LogFile>& file) override {
         return guarded([&] {
@@ -238,6 +239,15 @@ class Reader final : public RawLogReader {
     // first one's bytes and index while the file is unchanged (same size and modification time),
     // so a log is read and indexed once.
     Result open(const fs::path& path, SharedIndex& index) {
+        if (m_heldLog) {
+            if (!m_last) {
+                m_last = std::make_shared<const LogIndex>(
+                    indexLog(std::vector<std::uint8_t>(m_heldLog->begin(), m_heldLog->end()),
+                             m_minimumWeek));
+            }
+            index = m_last;
+            return kOk;
+        }
         std::error_code error;
         const auto modified = fs::last_write_time(path, error);
         const auto size = error ? 0 : fs::file_size(path, error);
@@ -262,6 +272,7 @@ class Reader final : public RawLogReader {
     }
 
     std::uint16_t m_minimumWeek;
+    std::optional<HeldLog> m_heldLog;
     SharedIndex m_last;
     fs::path m_lastPath;
     fs::file_time_type m_lastModified;
@@ -270,8 +281,9 @@ class Reader final : public RawLogReader {
 
 }  // namespace
 
-std::unique_ptr<RawLogReader> CreateRawLogReader(std::uint16_t minimumWeek) {
-    return std::make_unique<Reader>(minimumWeek);
+std::unique_ptr<RawLogReader> CreateRawLogReader(std::uint16_t minimumWeek,
+                                                 std::optional<HeldLog> heldLog) {
+    return std::make_unique<Reader>(minimumWeek, heldLog);
 }
 
 }  // namespace zev::suite

@@ -9,13 +9,21 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <span>
 
 #include "suite/components/components.h"
 
 namespace zev::suite {
 
+// The log's bytes when its caller holds them in memory; they stay the caller's and must outlive
+// the reader.
+using HeldLog = std::span<const std::uint8_t>;
+
 // `minimumWeek` (gnss/week.h) resolves the weeks of position blocks and, in a log without them,
-// the 10-bit week of the first ephemeris.
-std::unique_ptr<RawLogReader> CreateRawLogReader(std::uint16_t minimumWeek);
+// the 10-bit week of the first ephemeris. With `heldLog` the reader reads those bytes whatever
+// path it is given, and never the disk.
+std::unique_ptr<RawLogReader> CreateRawLogReader(std::uint16_t minimumWeek,
+                                                 std::optional<HeldLog> heldLog = std::nullopt);
 
 }  // namespace zev::suite

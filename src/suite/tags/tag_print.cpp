@@ -12,20 +12,6 @@ namespace {
 
 constexpr double kDegreesPerRadian = 180.0 / zev::gps::kPi;
 
-std::string_view kindName(ValueKind kind) {
-    switch (kind) {
-        case ValueKind::Numeric:
-            return "numeric";
-        case ValueKind::Text:
-            return "text";
-        case ValueKind::SiteGroup:
-            return "site group";
-        case ValueKind::Reference:
-            return "reference";
-    }
-    return "?";
-}
-
 std::string valueText(const AttributeValue& value) {
     return std::visit(
         [](const auto& v) -> std::string {
@@ -50,6 +36,20 @@ std::string stampText(const GpsTimeMs& stamp) {
 
 }  // namespace
 
+std::string_view ValueKindName(ValueKind kind) {
+    switch (kind) {
+        case ValueKind::Numeric:
+            return "numeric";
+        case ValueKind::Text:
+            return "text";
+        case ValueKind::SiteGroup:
+            return "site group";
+        case ValueKind::Reference:
+            return "reference";
+    }
+    return "?";
+}
+
 std::string FormatTagFile(const TagFile& file) {
     std::string out;
     auto line = std::back_inserter(out);
@@ -63,7 +63,7 @@ std::string FormatTagFile(const TagFile& file) {
         fmt::format_to(line, "\n");
         for (const AttributeDefinition& attribute : definition.attributes) {
             fmt::format_to(line, "    attribute {} \"{}\" {} type {}", attribute.number,
-                           attribute.name, kindName(attribute.kind), attribute.type);
+                           attribute.name, ValueKindName(attribute.kind), attribute.type);
             if (attribute.kind == ValueKind::Text) {
                 fmt::format_to(line, " length {}", attribute.textLength);
             }

@@ -9,6 +9,7 @@
 #include "suite/files/project_file.h"
 #include "zevconv/driver/stand_in_components.h"
 #include "zevconv/files/older_outputs.h"
+#include "zevconv/parser/held_log_stream.h"
 
 namespace zev::conv {
 
@@ -94,8 +95,10 @@ Result convert(const char* logPath, const char* outputPath,
     if (logPath == nullptr || outputPath == nullptr) {
         return kEPointer;
     }
-    if (const Result access = CheckLogAccess(platform::pathFromText(logPath)); access != kOk) {
-        return access;
+    if (!environment.heldLog) {
+        if (const Result access = CheckLogAccess(platform::pathFromText(logPath)); access != kOk) {
+            return access;
+        }
     }
 
     std::unique_ptr<VWaitAbstract> progress;
@@ -113,7 +116,13 @@ Result convert(const char* logPath, const char* outputPath,
     progress->SetProgress(0);
 
     LogHeader header{};
-    Result result = ReadLogHeader(logPath, &header);
+    Result result = kOk;
+    if (environment.heldLog) {
+        HeldLogStream log(*environment.heldLog);
+        result = ReadLogHeader(log, header);
+    } else {
+        result = ReadLogHeader(logPath, &header);
+    }
     if (result < 0) {
         return result;
     }
@@ -129,14 +138,16 @@ Result convert(const char* logPath, const char* outputPath,
 
     std::vector<EpochTime> epochs;
     if ((settings.contentFlags & identification::kContentRaw) != 0) {
-        result = environment.runObservationPass(settings, logPath, paths, *progress, 0, split.first,
-                                                epochs);
+        result = environment.runObservationPass(settings, logPath, environment.heldLog, paths,
+                                                *progress, 0, split.first, epochs);
     }
     if (result == kOk) {
+        PositionPassEnvironment positionPass = environment.positionPass;
+        positionPass.heldLog = environment.heldLog;
         result = ConvertPositionsAndTags(logPath, settings.contentFlags, paths, progress.get(),
                                          static_cast<std::uint32_t>(split.first),
                                          static_cast<std::uint32_t>(split.second), &epochs,
-                                         environment.positionPass);
+                                         positionPass);
     }
     progress->SetProgress(100);
 
@@ -175,9 +186,10 @@ ObservationSettings ObservationSettingsFrom(const LogHeader& header) {
 }
 
 Result RunObservationPass(const ObservationSettings& settings, const char* logPath,
-                          const suite::ProjectPaths& paths, VWaitAbstract& progress,
-                          int startPercent, int endPercent, std::vector<EpochTime>& epochs) {
-    ObservationPass pass(StandInComponents());
+                          std::optional<HeldLog> heldLog, const suite::ProjectPaths& paths,
+                          VWaitAbstract& progress, int startPercent, int endPercent,
+                          std::vector<EpochTime>& epochs) {
+    ObservationPass pass(StandInComponents(heldLog));
     pass.settings = settings;
     const Result result =
         pass.ConvertObservationsAndOrbits(logPath, paths, &progress, startPercent, endPercent);

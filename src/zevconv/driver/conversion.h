@@ -7,12 +7,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "suite/files/gps_time.h"
 #include "suite/files/project_paths.h"
+#include "suite/rawlog/raw_log_reader.h"
 #include "zevconv/driver/log_header.h"
 #include "zevconv/errors/errors.h"
 #include "zevconv/obsorb/observation_pass.h"
@@ -27,16 +29,22 @@ inline constexpr Result kNoProgressWindow = -4;
 
 ObservationSettings ObservationSettingsFrom(const LogHeader& header);
 
-// The observation and orbit pass: converts the log's raw data into the project of `paths`
-// between `startPercent` and `endPercent` and leaves the written epochs in `epochs`.
+// The log's bytes when the caller holds them in memory; they stay the caller's.
+using HeldLog = suite::HeldLog;
+
+// The observation and orbit pass: converts the log's raw data (`heldLog`, else the file at
+// `logPath`) into the project of `paths` between `startPercent` and `endPercent` and leaves the
+// written epochs in `epochs`.
 using ObservationPassRun = std::function<Result(
-    const ObservationSettings& settings, const char* logPath, const suite::ProjectPaths& paths,
-    VWaitAbstract& progress, int startPercent, int endPercent, std::vector<EpochTime>& epochs)>;
+    const ObservationSettings& settings, const char* logPath, std::optional<HeldLog> heldLog,
+    const suite::ProjectPaths& paths, VWaitAbstract& progress, int startPercent, int endPercent,
+    std::vector<EpochTime>& epochs)>;
 
 // The observation pass with the suite's components.
 Result RunObservationPass(const ObservationSettings& settings, const char* logPath,
-                          const suite::ProjectPaths& paths, VWaitAbstract& progress,
-                          int startPercent, int endPercent, std::vector<EpochTime>& epochs);
+                          std::optional<HeldLog> heldLog, const suite::ProjectPaths& paths,
+                          VWaitAbstract& progress, int startPercent, int endPercent,
+                          std::vector<EpochTime>& epochs);
 
 // Everything the conversion reaches outside itself; tests and the command line give their own.
 struct ConversionEnvironment {
@@ -46,6 +54,9 @@ struct ConversionEnvironment {
     ObservationPassRun runObservationPass = RunObservationPass;
     PositionPassEnvironment positionPass;
     LocalClock clock = platform::localNow;
+    // The log's bytes when the caller holds them in memory (the fuzzer): every pass reads them
+    // instead of a file, and `logPath` only names the log. Outputs still go to files.
+    std::optional<HeldLog> heldLog;
 };
 
 // Converts `logPath` into the project named by the stem of `outputPath`. 0 or a positive

@@ -38,23 +38,27 @@ Result ReadLogHeader(const char* logPath, LogHeader* header) {
         if (!log) {
             return kStgEAccessDenied;
         }
-        VLogParserZEV parser(log, kNoLimit);
-        const std::optional<VLogBlock> first = parser.NextData();
-        const auto* block = first ? std::get_if<VLogDataMarconiZEV12>(&*first) : nullptr;
-        if (block == nullptr) {
-            return kNoIdentificationBlock;
-        }
-        const rawlog::Identification fields = block->Fields();
-        if ((fields.contentFlags &
-             (identification::kContentRaw | identification::kContentPositions)) == 0 ||
-            fields.recordingMode > 1) {
-            return kUnusableContentFlags;
-        }
-        *header = block->image;
-        return kOk;
+        return ReadLogHeader(log, *header);
     } catch (...) {
         return ResultFromCurrentError();
     }
+}
+
+Result ReadLogHeader(std::istream& log, LogHeader& header) {
+    VLogParserZEV parser(log, kNoLimit);
+    const std::optional<VLogBlock> first = parser.NextData();
+    const auto* block = first ? std::get_if<VLogDataMarconiZEV12>(&*first) : nullptr;
+    if (block == nullptr) {
+        return kNoIdentificationBlock;
+    }
+    const rawlog::Identification fields = block->Fields();
+    if ((fields.contentFlags & (identification::kContentRaw | identification::kContentPositions)) ==
+            0 ||
+        fields.recordingMode > 1) {
+        return kUnusableContentFlags;
+    }
+    header = block->image;
+    return kOk;
 }
 
 }  // namespace zev::conv

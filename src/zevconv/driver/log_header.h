@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <istream>
 
 #include "format/log_format.h"
 #include "zevconv/errors/errors.h"
@@ -28,5 +29,8 @@ Result CheckLogAccess(const std::filesystem::path& logPath);
 // into `header`. 0, STG_E_FILENOTFOUND, STG_E_ACCESSDENIED, kNoIdentificationBlock or
 // kUnusableContentFlags (E_POINTER for a missing argument).
 Result ReadLogHeader(const char* logPath, LogHeader* header);
+// The same checks of a log read from `log` (binary, at its start): 0, kNoIdentificationBlock or
+// kUnusableContentFlags.
+Result ReadLogHeader(std::istream& log, LogHeader& header);
 
 }  // namespace zev::conv

@@ -9,9 +9,11 @@ namespace {
 
 class StandIns final : public SuiteComponents {
   public:
+    explicit StandIns(std::optional<suite::HeldLog> heldLog) : m_heldLog(heldLog) {}
+
     suite::Result CreateRawLogReader(std::unique_ptr<suite::RawLogReader>& reader) override {
         return suite::guarded([&] {
-            reader = suite::CreateRawLogReader(gnss::MinimumWeek());
+            reader = suite::CreateRawLogReader(gnss::MinimumWeek(), m_heldLog);
             return suite::kOk;
         });
     }
@@ -22,12 +24,15 @@ class StandIns final : public SuiteComponents {
             return suite::kOk;
         });
     }
+
+  private:
+    std::optional<suite::HeldLog> m_heldLog;
 };
 
 }  // namespace
 
-std::unique_ptr<SuiteComponents> StandInComponents() {
-    return std::make_unique<StandIns>();
+std::unique_ptr<SuiteComponents> StandInComponents(std::optional<suite::HeldLog> heldLog) {
+    return std::make_unique<StandIns>(heldLog);
 }
 
 }  // namespace zev::conv

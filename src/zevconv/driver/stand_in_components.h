@@ -3,11 +3,16 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+
+#include "suite/rawlog/raw_log_reader.h"
 
 #include "zevconv/obsorb/observation_pass.h"
 
 namespace zev::conv {
 
-std::unique_ptr<SuiteComponents> StandInComponents();
+// With `heldLog` the raw log reader reads those bytes instead of the log's file.
+std::unique_ptr<SuiteComponents> StandInComponents(
+    std::optional<suite::HeldLog> heldLog = std::nullopt);
 
 }  // namespace zev::conv

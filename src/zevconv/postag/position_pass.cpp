@@ -9,6 +9,7 @@
 #include "rawlog/blocks.h"
 #include "rawlog/log_clock.h"
 #include "zevconv/files/older_outputs.h"
+#include "zevconv/parser/held_log_stream.h"
 #include "zevconv/parser/log_parser.h"
 #include "zevconv/postag/position_writer.h"
 
@@ -56,6 +57,9 @@ template <typename... Handlers>
 struct Overloaded : Handlers... {
     using Handlers::operator()...;
 };
+// Spelled out for compilers that do not deduce an aggregate's arguments (clang 14).
+template <typename... Handlers>
+Overloaded(Handlers...) -> Overloaded<Handlers...>;
 
 // The folder the outputs go to; its disk is the one watched for free space. (Watching the
 // folder rather than the root of its path finds the disk actually written to wherever
@@ -87,10 +91,17 @@ Result convert(const fs::path& logPath, std::uint8_t contentFlags, const suite::
 
     platform::FreeSpaceWatch disk(environment.freeSpace, watchedFolder(paths.stem));
 
-    std::ifstream log(logPath, std::ios::binary);
-    if (!log) {
-        return kStgEAccessDenied;
+    std::optional<HeldLogStream> heldLog;
+    std::ifstream logFile;
+    if (environment.heldLog) {
+        heldLog.emplace(*environment.heldLog);
+    } else {
+        logFile.open(logPath, std::ios::binary);
+        if (!logFile) {
+            return kStgEAccessDenied;
+        }
     }
+    std::istream& log = heldLog ? static_cast<std::istream&>(*heldLog) : logFile;
     log.seekg(0, std::ios::end);
     const std::uint64_t size = std::max<std::int64_t>(log.tellg(), 1);
     log.seekg(0, std::ios::beg);
@@ -135,7 +146,7 @@ Result convert(const fs::path& logPath, std::uint8_t contentFlags, const suite::
             *data);
     }
     tags.EndOfLog();
-    log.close();
+    logFile.close();
 
     if (!disk.HasRoomNow()) {
         return kStgEMediumFull;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "platform/free_space.h"
@@ -21,6 +22,8 @@ namespace zev::conv {
 struct PositionPassEnvironment {
     platform::FreeSpaceQuery freeSpace = platform::FreeSpaceOf;
     TagCollector::StoreFactory createStore = zev::suite::CreateTagStore;
+    // The log's bytes when the caller holds them in memory: read instead of the log's file.
+    std::optional<std::span<const std::uint8_t>> heldLog;
 };
 
 // Converts the positions and feature tags of `logPath`, whose header holds `contentFlags`, into

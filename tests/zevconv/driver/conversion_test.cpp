@@ -3,6 +3,8 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 
+#include <map>
+
 #include "suite/files/data_file.h"
 #include "suite/tags/tag_file.h"
 #include "synthesized_feature_log.h"
@@ -55,21 +57,21 @@ class Conversion : public ::testing::Test {
             return std::make_unique<RecordingProgress>(percents);
         };
         environment.clock = [] { return platform::LocalDateTime{2026, 3, 14, 9, 5, 7}; };
-        environment.runObservationPass = [this](const ObservationSettings& settings, const char*,
-                                                const suite::ProjectPaths& paths, VWaitAbstract&,
-                                                int start, int end,
-                                                std::vector<EpochTime>& epochs) {
-            observationSettings = settings;
-            observationSplit = {start, end};
-            // What the suite's project writer leaves: the project file and the data files.
-            test::writeText(paths.project,
-                            "[GPS Project File]\nSOFTWARE=ZEVCONV 1.00\n\n[Field data]\n"
-                            "OBS_FILE=site1.OBS\nORB_FILE=site1.ORB\n");
-            test::writeText(paths.observations, "observations");
-            test::writeText(paths.orbits, "orbits");
-            epochs = {{kFullWeek, 36000}, {kFullWeek, 36001}, {kFullWeek, 36002}};
-            return observationResult;
-        };
+        environment.runObservationPass =
+            [this](const ObservationSettings& settings, const char*, std::optional<HeldLog>,
+                   const suite::ProjectPaths& paths, VWaitAbstract&, int start, int end,
+                   std::vector<EpochTime>& epochs) {
+                observationSettings = settings;
+                observationSplit = {start, end};
+                // What the suite's project writer leaves: the project file and the data files.
+                test::writeText(paths.project,
+                                "[GPS Project File]\nSOFTWARE=ZEVCONV 1.00\n\n[Field data]\n"
+                                "OBS_FILE=site1.OBS\nORB_FILE=site1.ORB\n");
+                test::writeText(paths.observations, "observations");
+                test::writeText(paths.orbits, "orbits");
+                epochs = {{kFullWeek, 36000}, {kFullWeek, 36001}, {kFullWeek, 36002}};
+                return observationResult;
+            };
     }
 
     // The bar after its start (0, 1, 0): rising from `first` through `second` to 100.
@@ -307,6 +309,48 @@ TEST_F(Conversion, ASynthesizedLogBecomesACompleteProject) {
         EXPECT_NE(project.find(entry), std::string::npos) << entry << project;
     }
     EXPECT_EQ(readPositionCount(file(".POS")), 300u);
+}
+
+// A log held in memory converts to the same project as its file, and its path only names it:
+// the file is gone. (Tag vertices carry identifiers of their own; the rest of the tag file is
+// compared.)
+TEST_F(Conversion, AHeldLogConvertsAsItsFile) {
+    environment.runObservationPass = RunObservationPass;
+    const auto withoutIdentifiers = [](suite::TagFile tags) {
+        for (suite::TagObject& object : tags.objects) {
+            for (suite::VertexRecord& vertex : object.vertices) {
+                vertex.point.identifier = {};
+            }
+        }
+        return tags;
+    };
+    for (const bool rawOnly : {false, true}) {
+        SCOPED_TRACE(rawOnly ? "raw only" : "with positions");
+        const Bytes bytes = synthesizedFeatureLog(300, rawOnly);
+        ASSERT_EQ(convert(bytes), kOk);
+        std::map<std::string, std::vector<std::uint8_t>> fromFile;
+        for (const char* extension : {".OBS", ".ORB", ".POS", ".GPS"}) {
+            if (fs::exists(file(extension))) {
+                fromFile[extension] = test::readBytes(file(extension));
+                fs::remove(file(extension));
+            }
+        }
+        const suite::TagFile tagsFromFile = withoutIdentifiers(suite::ReadTagFile(file(".TAG")));
+        fs::remove(file(".TAG"));
+        fs::remove(log);
+
+        environment.heldLog = bytes;
+        ASSERT_EQ(ConvertLog(log.string().c_str(), log.string().c_str(), environment), kOk);
+        environment.heldLog.reset();
+        EXPECT_EQ(fromFile.size(), rawOnly ? 3u : 4u);
+        for (const auto& [extension, expected] : fromFile) {
+            EXPECT_EQ(test::readBytes(file(extension.c_str())), expected) << extension;
+        }
+        EXPECT_EQ(withoutIdentifiers(suite::ReadTagFile(file(".TAG"))), tagsFromFile);
+        for (const fs::path& output : suite::projectPathsFor(log).files()) {
+            fs::remove(output);
+        }
+    }
 }
 
 TEST_F(Conversion, AProgressWindowThatCannotBeMadeGivesMinusFour) {
