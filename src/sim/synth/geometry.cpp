@@ -5,16 +5,6 @@
 #include "format/gps.h"
 
 namespace zev::sim {
-namespace {
-
-// Rows: east, north, up unit vectors at a geodetic position.
-std::array<Vec3, 3> enuAxes(double lat, double lon) {
-    const double sl = std::sin(lat), cl = std::cos(lat);
-    const double so = std::sin(lon), co = std::cos(lon);
-    return {{{-so, co, 0.0}, {-sl * co, -sl * so, cl}, {cl * co, cl * so, sl}}};
-}
-
-}  // namespace
 
 double norm(const Vec3& v) {
     return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
@@ -26,7 +16,7 @@ double distance(const Vec3& a, const Vec3& b) {
 
 Vec3 ecefFromEnu(const Geodetic& origin, const Vec3& enu) {
     const Vec3 base = ecefFromGeodetic(origin);
-    const auto axes = enuAxes(origin.latitude, origin.longitude);
+    const auto axes = gnss::enuAxes(origin);
     Vec3 r = base;
     for (int k = 0; k < 3; ++k) {
         for (int i = 0; i < 3; ++i) {
@@ -37,8 +27,7 @@ Vec3 ecefFromEnu(const Geodetic& origin, const Vec3& enu) {
 }
 
 Vec3 localUp(const Vec3& observer) {
-    const Geodetic g = geodeticFromEcef(observer);
-    return enuAxes(g.latitude, g.longitude)[2];
+    return gnss::enuAxes(geodeticFromEcef(observer))[2];
 }
 
 double elevation(const Vec3& observer, const Vec3& up, const Vec3& target) {

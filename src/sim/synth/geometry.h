@@ -1,4 +1,5 @@
-// Topocentric angles and vector helpers used by the synthesizer, on WGS-84.
+// Topocentric angles and vector helpers used by the synthesizer, on WGS-84 (the local frame
+// from gnss/geodesy.h).
 #pragma once
 
 #include "gnss/geodesy.h"
