@@ -54,20 +54,23 @@ SatelliteState satelliteAt(const nav::Ephemeris& eph, double timeOfWeek) {
             eph.af0 + eph.af1 * dt + eph.af2 * dt * dt + relativistic};
 }
 
-LookAngles lookAngles(const Vec3& receiver, const Vec3& satellite) {
-    const auto axes = enuAxes(geodeticFromEcef(receiver));
-    const Vec3 d{satellite[0] - receiver[0], satellite[1] - receiver[1],
-                 satellite[2] - receiver[2]};
+LocalFrame::LocalFrame(const Vec3& receiver)
+    : m_origin(receiver), m_axes(enuAxes(geodeticFromEcef(receiver))) {}
+
+LookAngles LocalFrame::towards(const Vec3& satellite) const {
+    const Vec3 d{satellite[0] - m_origin[0], satellite[1] - m_origin[1],
+                 satellite[2] - m_origin[2]};
     Vec3 enu{};
     for (std::size_t k = 0; k < 3; ++k) {
-        enu[k] = axes[k][0] * d[0] + axes[k][1] * d[1] + axes[k][2] * d[2];
+        enu[k] = m_axes[k][0] * d[0] + m_axes[k][1] * d[1] + m_axes[k][2] * d[2];
     }
-    const double horizontal = std::hypot(enu[0], enu[1]);
-    double azimuth = std::atan2(enu[0], enu[1]);
-    if (azimuth < 0) {
-        azimuth += 2.0 * gps::kPi;
-    }
-    return {std::atan2(enu[2], horizontal), azimuth};
+    // Folded into [0, 2 pi): a hair west of north would otherwise read 2 pi.
+    const double azimuth = std::fmod(std::atan2(enu[0], enu[1]) + 2.0 * gps::kPi, 2.0 * gps::kPi);
+    return {std::atan2(enu[2], std::hypot(enu[0], enu[1])), azimuth};
+}
+
+LookAngles lookAngles(const Vec3& receiver, const Vec3& satellite) {
+    return LocalFrame(receiver).towards(satellite);
 }
 
 Vec3 enuUnitVector(const LookAngles& angles) {

@@ -3,6 +3,7 @@
 // east-north-up frame, and the dilution of precision of a set of directions.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <span>
 
@@ -26,7 +27,18 @@ struct LookAngles {
     double azimuth = 0;    // [rad] from north through east, 0..2 pi
 };
 
-// Where `satellite` lies seen from `receiver` (both ECEF [m]), on the WGS-84 local vertical.
+// The local east-north-up frame at a receiver, made once for many satellites.
+class LocalFrame {
+  public:
+    explicit LocalFrame(const Vec3& receiver);        // ECEF [m], on the WGS-84 local vertical
+    LookAngles towards(const Vec3& satellite) const;  // ECEF [m]
+
+  private:
+    Vec3 m_origin;
+    std::array<Vec3, 3> m_axes;
+};
+
+// Where `satellite` lies seen from `receiver` (both ECEF [m]).
 LookAngles lookAngles(const Vec3& receiver, const Vec3& satellite);
 
 // The unit vector towards a direction in the local east-north-up frame.

@@ -1,0 +1,579 @@
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+#include <set>
+#include <tuple>
+
+#include "format/gps.h"
+#include "format/log_format.h"
+#include "qc/report.h"
+
+namespace zev::qc {
+
+namespace {
+
+constexpr double kDegree = gps::kPi / 180.0;
+constexpr double kLambda = gps::kL1Wavelength;
+constexpr double kMillisecondRange = gps::kSpeedOfLight * 1e-3;  // [m]
+// A spacing beyond this many intervals is a gap, and breaks every satellite's arc.
+constexpr double kGapSpacing = 1.5;
+// A receiver clock jump: every satellite's code leaves its prediction by the same whole number of
+// milliseconds of range, each within this share of a millisecond.
+constexpr double kClockJumpTolerance = 0.1;
+// Code minus carrier jumping by more than this between two epochs is a slip [m]: above the code's
+// noise and multipath, far below a millisecond's range.
+constexpr double kCmcJump = 10.0;
+// The carrier's smallest slip reported [cycles]; the threshold grows with the interval (below).
+constexpr double kCarrierSlip = 1.0;
+// The largest third time derivative of a satellite's range [m/s^3], for the carrier test.
+constexpr double kRangeJerk = 1e-4;
+// Fixes scattered less than this horizontally [m, one sigma] come from a static session.
+constexpr double kStaticScatter = 10.0;
+constexpr std::array kUsableModes{2, 4, 7};
+
+double median(std::vector<double> values) {
+    if (values.empty()) {
+        return 0.0;
+    }
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
+// The most common spacing of successive epochs (to the millisecond; the shortest of equals).
+double commonSpacing(const std::vector<Epoch>& epochs) {
+    std::map<long long, int> counts;
+    for (std::size_t i = 1; i < epochs.size(); ++i) {
+        const double spacing = epochs[i].time - epochs[i - 1].time;
+        if (spacing > 0) {
+            ++counts[std::llround(spacing * 1000.0)];
+        }
+    }
+    const auto best = std::max_element(counts.begin(), counts.end(),
+                                       [](auto& a, auto& b) { return a.second < b.second; });
+    return best == counts.end() ? 0.0 : static_cast<double>(best->first) / 1000.0;
+}
+
+double timeOfWeek(double gpsSeconds) {
+    return std::fmod(gpsSeconds, static_cast<double>(gps::kSecondsPerWeek));
+}
+
+// The broadcast toe nearest `time` (GPS s) of a set: its time of week in the week that puts it
+// nearest, so no week number (10-bit in the log, rolled over in RINEX 2) is needed.
+double toeNear(const nav::Ephemeris& eph, double time) {
+    const double week = gps::kSecondsPerWeek;
+    return eph.toe + week * std::round((time - eph.toe) / week);
+}
+
+class EphemerisStore {
+  public:
+    explicit EphemerisStore(const std::vector<EphemerisSet>& sets) {
+        std::set<std::tuple<int, int, double>> seen;
+        for (const EphemerisSet& set : sets) {
+            if (set.prn < 1 || set.prn > 32 ||
+                !seen.insert({set.prn, set.ephemeris.iode, set.ephemeris.toe}).second) {
+                continue;
+            }
+            m_sets[static_cast<std::size_t>(set.prn)].push_back(set.ephemeris);
+        }
+    }
+
+    const std::vector<nav::Ephemeris>& of(int prn) const {
+        return m_sets[static_cast<std::size_t>(prn)];
+    }
+
+    // The set to use at `time`: a healthy one if any, with the toe nearest.
+    const nav::Ephemeris* at(int prn, double time) const {
+        const nav::Ephemeris* best = nullptr;
+        double bestScore = 0;
+        for (const nav::Ephemeris& eph : of(prn)) {
+            const double score =
+                std::fabs(time - toeNear(eph, time)) + (eph.health != 0 ? 1e9 : 0.0);
+            if (best == nullptr || score < bestScore) {
+                best = &eph;
+                bestScore = score;
+            }
+        }
+        return best;
+    }
+
+  private:
+    std::array<std::vector<nav::Ephemeris>, 33> m_sets;
+};
+
+void countFeature(FeatureCounts& counts, int code) {
+    namespace ev = log::event;
+    switch (code) {
+        case ev::PointStart:
+            ++counts.points;
+            break;
+        case ev::LineStart:
+            ++counts.lines;
+            break;
+        case ev::AreaStart:
+            ++counts.areas;
+            break;
+        case ev::SiteStart:
+            ++counts.sites;
+            break;
+        case ev::Vertex:
+            ++counts.vertices;
+            break;
+        default:
+            break;
+    }
+}
+
+SessionFigures sessionFigures(const Observations& in, const std::vector<Epoch>& epochs) {
+    SessionFigures s;
+    s.dated = in.dated;
+    s.events = in.events;
+    for (const EventRecord& event : in.events) {
+        countFeature(s.features, event.code);
+    }
+    s.presentEpochs = static_cast<long>(epochs.size());
+    if (epochs.empty()) {
+        return s;
+    }
+    s.start = epochs.front().time;
+    s.end = epochs.back().time;
+    s.duration = *s.end - *s.start;
+    s.interval = epochs.size() > 1 ? commonSpacing(epochs) : in.loggedInterval.value_or(0.0);
+    s.expectedEpochs = s.interval > 0 ? std::lround(s.duration / s.interval) + 1 : s.presentEpochs;
+    for (std::size_t i = 1; i < epochs.size(); ++i) {
+        const double spacing = epochs[i].time - epochs[i - 1].time;
+        if (s.interval > 0 && spacing > kGapSpacing * s.interval) {
+            s.gaps.push_back({epochs[i - 1].time + s.interval, spacing - s.interval});
+        }
+    }
+    return s;
+}
+
+PositionFigures positionFigures(const std::vector<Fix>& fixes) {
+    PositionFigures p;
+    std::vector<gnss::Vec3> usable;
+    for (const Fix& fix : fixes) {
+        ++p.fixesByMode[fix.solutionMode];
+        const bool zero = fix.position == gnss::Vec3{};
+        if (!zero && std::find(kUsableModes.begin(), kUsableModes.end(), fix.solutionMode) !=
+                         kUsableModes.end()) {
+            usable.push_back(fix.position);
+        }
+    }
+    p.usableFixes = static_cast<int>(usable.size());
+    if (usable.empty()) {
+        return p;
+    }
+    gnss::Vec3 mean{};
+    for (const gnss::Vec3& v : usable) {
+        for (std::size_t k = 0; k < 3; ++k) {
+            mean[k] += v[k] / static_cast<double>(usable.size());
+        }
+    }
+    p.mean = mean;
+    p.meanGeodetic = gnss::geodeticFromEcef(mean);
+    const auto axes = gnss::enuAxes(*p.meanGeodetic);
+    gnss::Vec3 sumSquares{};
+    for (const gnss::Vec3& v : usable) {
+        gnss::Vec3 enu{};
+        for (std::size_t k = 0; k < 3; ++k) {
+            for (std::size_t i = 0; i < 3; ++i) {
+                enu[k] += axes[k][i] * (v[i] - mean[i]);
+            }
+            sumSquares[k] += enu[k] * enu[k];
+        }
+        p.offsetsEnu.push_back(enu);
+    }
+    gnss::Vec3 sd{};
+    for (std::size_t k = 0; k < 3; ++k) {
+        sd[k] = std::sqrt(sumSquares[k] / static_cast<double>(usable.size()));
+    }
+    p.stdDevEnu = sd;
+    p.isStatic = std::hypot(sd[0], sd[1]) < kStaticScatter;
+    return p;
+}
+
+// One satellite's state through the epochs: its arc, and the recent code and carrier it is
+// predicted from, with the corrections of slips and clock jumps found so far.
+struct Tracking {
+    struct Sample {
+        double time = 0.0;
+        double value = 0.0;
+    };
+    std::optional<double> lastTime;
+    std::vector<Sample> code;     // [m], the last two of the arc, clock jumps removed
+    std::vector<Sample> carrier;  // [m], the last three of the arc, slips and jumps removed
+    std::optional<double> lastCmc;
+    double carrierCorrection = 0.0;  // [cycles]
+    std::size_t arcCmcStart = 0;     // where the arc's samples begin in its cmc series
+};
+
+// The value at `t` of the polynomial through the samples (Lagrange).
+double extrapolate(const std::vector<Tracking::Sample>& samples, double t) {
+    double value = 0.0;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        double weight = 1.0;
+        for (std::size_t j = 0; j < samples.size(); ++j) {
+            if (j != i) {
+                weight *= (t - samples[j].time) / (samples[i].time - samples[j].time);
+            }
+        }
+        value += weight * samples[i].value;
+    }
+    return value;
+}
+
+void pushLimited(std::vector<Tracking::Sample>& samples, Tracking::Sample sample,
+                 std::size_t keep) {
+    samples.push_back(sample);
+    if (samples.size() > keep) {
+        samples.erase(samples.begin());
+    }
+}
+
+// Removes each arc's mean from its code-minus-carrier samples and gives the arc its RMS.
+void closeArc(SatelliteFigures& figures, const Tracking& tracking) {
+    if (figures.arcs.empty()) {
+        return;
+    }
+    const auto begin = figures.cmc.begin() + static_cast<std::ptrdiff_t>(tracking.arcCmcStart);
+    const auto count = std::distance(begin, figures.cmc.end());
+    if (count == 0) {
+        return;
+    }
+    double mean = 0.0;
+    for (auto it = begin; it != figures.cmc.end(); ++it) {
+        mean += it->value / static_cast<double>(count);
+    }
+    double squares = 0.0;
+    for (auto it = begin; it != figures.cmc.end(); ++it) {
+        it->value -= mean;
+        squares += it->value * it->value;
+    }
+    figures.arcs.back().cmcRms = std::sqrt(squares / static_cast<double>(count));
+}
+
+class SignalAnalysis {
+  public:
+    SignalAnalysis(Report& report, const EphemerisStore& store, double interval)
+        : m_report(report), m_store(store), m_interval(interval) {
+        for (int prn = 1; prn <= 32; ++prn) {
+            m_figures[static_cast<std::size_t>(prn)].prn = prn;
+        }
+        if (m_report.receiverPosition) {
+            m_frame.emplace(*m_report.receiverPosition);
+        }
+    }
+
+    void epoch(const Epoch& epoch) {
+        EpochFigures figures{.time = epoch.time,
+                             .tracked = static_cast<int>(epoch.satellites.size()),
+                             .aboveMask = std::nullopt,
+                             .dop = std::nullopt};
+        startArcs(epoch);
+        const std::optional<int> jump = clockJump(epoch);
+        if (jump) {
+            m_codeCorrection += *jump * kMillisecondRange;
+            m_report.clockJumps.push_back(
+                {epoch.time, *jump, static_cast<int>(epoch.satellites.size())});
+        }
+        std::vector<gnss::Vec3> directions;
+        int above = 0;
+        const bool sky = m_frame.has_value();
+        std::vector<std::pair<int, double>> residuals;  // satellite, carrier residual [m]
+        for (const Measurement& m : epoch.satellites) {
+            SatelliteFigures& sat = figuresOf(m.prn);
+            ++sat.epochs;
+            sat.arcs.back().end = epoch.time;
+            ++sat.arcs.back().epochs;
+            if (sky) {
+                if (const nav::Ephemeris* eph = m_store.at(m.prn, epoch.time)) {
+                    const auto state = gnss::satelliteAt(*eph, timeOfWeek(epoch.time));
+                    const gnss::LookAngles angles = m_frame->towards(state.position);
+                    sat.track.push_back(
+                        {epoch.time, angles.elevation / kDegree, angles.azimuth / kDegree});
+                    sat.maxElevation =
+                        std::max(sat.maxElevation.value_or(-90.0), angles.elevation / kDegree);
+                    if (angles.elevation >= m_report.thresholds.maskDeg * kDegree) {
+                        ++above;
+                        directions.push_back(gnss::enuUnitVector(angles));
+                    }
+                }
+            }
+            Tracking& t = trackingOf(m.prn);
+            if (t.carrier.size() == 3 && !jump) {
+                const double predicted = extrapolate(t.carrier, epoch.time);
+                residuals.emplace_back(m.prn, carrierMetres(m, t) - predicted);
+            }
+        }
+        if (sky) {
+            figures.aboveMask = above;
+            figures.dop = gnss::dilutionOfPrecision(directions);
+        }
+        carrierSlips(epoch, residuals);
+        for (const Measurement& m : epoch.satellites) {
+            update(epoch.time, m, jump.has_value());
+        }
+        m_report.epochs.push_back(figures);
+    }
+
+    void finish() {
+        for (int prn = 1; prn <= 32; ++prn) {
+            SatelliteFigures& sat = figuresOf(prn);
+            closeArc(sat, trackingOf(prn));
+            if (sat.epochs > 0) {
+                m_report.satellites.push_back(std::move(sat));
+            }
+        }
+    }
+
+  private:
+    SatelliteFigures& figuresOf(int prn) { return m_figures[static_cast<std::size_t>(prn)]; }
+    Tracking& trackingOf(int prn) { return m_tracking[static_cast<std::size_t>(prn)]; }
+
+    double carrierMetres(const Measurement& m, const Tracking& t) const {
+        return (m.carrier + t.carrierCorrection) * kLambda;
+    }
+
+    // A satellite seen again after more than a gap's spacing starts a new arc.
+    void startArcs(const Epoch& epoch) {
+        for (const Measurement& m : epoch.satellites) {
+            Tracking& t = trackingOf(m.prn);
+            SatelliteFigures& sat = figuresOf(m.prn);
+            const bool continues = t.lastTime && m_interval > 0 &&
+                                   epoch.time - *t.lastTime <= kGapSpacing * m_interval;
+            if (!continues) {
+                closeArc(sat, t);
+                t = Tracking{};
+                t.arcCmcStart = sat.cmc.size();
+                sat.arcs.push_back({epoch.time, epoch.time, 0, std::nullopt});
+            }
+        }
+    }
+
+    // The whole milliseconds every satellite's code left its prediction by, when they agree.
+    std::optional<int> clockJump(const Epoch& epoch) const {
+        std::optional<long> common;
+        int predicted = 0;
+        for (const Measurement& m : epoch.satellites) {
+            const Tracking& t = m_tracking[static_cast<std::size_t>(m.prn)];
+            if (t.code.size() < 2) {
+                continue;
+            }
+            const double offset =
+                (m.pseudorange - m_codeCorrection) - extrapolate(t.code, epoch.time);
+            const long steps = std::lround(offset / kMillisecondRange);
+            if (steps == 0 || std::fabs(offset - static_cast<double>(steps) * kMillisecondRange) >
+                                  kClockJumpTolerance * kMillisecondRange) {
+                return std::nullopt;
+            }
+            if (common && *common != steps) {
+                return std::nullopt;
+            }
+            common = steps;
+            ++predicted;
+        }
+        // One satellite alone cannot tell the receiver's clock from its own signal.
+        if (predicted < 2) {
+            return std::nullopt;
+        }
+        return static_cast<int>(*common);
+    }
+
+    // The carrier test: each satellite's carrier against the polynomial through its last three
+    // epochs, the receiver clock's share (the median over the satellites) removed.
+    void carrierSlips(const Epoch& epoch, const std::vector<std::pair<int, double>>& residuals) {
+        std::vector<double> values;
+        for (const auto& r : residuals) {
+            values.push_back(r.second);
+        }
+        const double common = residuals.size() >= 3 ? median(values) : 0.0;
+        for (const auto& [prn, residual] : residuals) {
+            const double cycles = (residual - common) / kLambda;
+            if (std::fabs(cycles) > carrierThreshold(trackingOf(prn), epoch.time)) {
+                recordSlip(epoch.time, prn, cycles, "carrier");
+            }
+        }
+    }
+
+    // At one interval, a cycle; longer spacings add what the range's jerk can bend the carrier.
+    double carrierThreshold(const Tracking& t, double time) const {
+        double product = 1.0;
+        for (const Tracking::Sample& s : t.carrier) {
+            product *= time - s.time;
+        }
+        return std::max(kCarrierSlip, 3.0 * kRangeJerk / 6.0 * std::fabs(product) / kLambda);
+    }
+
+    void recordSlip(double time, int prn, double cycles, const char* test) {
+        Tracking& t = trackingOf(prn);
+        t.carrierCorrection -= cycles;
+        m_report.slips.push_back({time, prn, std::round(cycles * 100.0) / 100.0, test});
+    }
+
+    void update(double time, const Measurement& m, bool clockJumped) {
+        Tracking& t = trackingOf(m.prn);
+        const double code = m.pseudorange - m_codeCorrection;
+        double cmc = code - carrierMetres(m, t);
+        if (t.lastCmc) {
+            const double jump = cmc - *t.lastCmc;
+            if (clockJumped) {
+                // The carrier's counter may have wrapped at the step: keep the series continuous.
+                t.carrierCorrection += jump / kLambda;
+                t.carrier.clear();
+            } else if (t.carrier.size() < 3 && std::fabs(jump) > kCmcJump) {
+                recordSlip(time, m.prn, -jump / kLambda, "code-carrier");
+            }
+            cmc = code - carrierMetres(m, t);
+        }
+        pushLimited(t.code, {time, code}, 2);
+        pushLimited(t.carrier, {time, carrierMetres(m, t)}, 3);
+        t.lastCmc = cmc;
+        t.lastTime = time;
+        figuresOf(m.prn).cmc.push_back({time, cmc});
+    }
+
+    Report& m_report;
+    const EphemerisStore& m_store;
+    double m_interval;
+    std::optional<gnss::LocalFrame> m_frame;
+    double m_codeCorrection = 0.0;  // [m], the clock jumps so far
+    std::array<SatelliteFigures, 33> m_figures;
+    std::array<Tracking, 33> m_tracking;
+};
+
+std::vector<EphemerisFigures> ephemerisFigures(const Report& report, const EphemerisStore& store) {
+    std::vector<EphemerisFigures> all;
+    for (int prn = 1; prn <= 32; ++prn) {
+        const auto& sets = store.of(prn);
+        if (sets.empty()) {
+            continue;
+        }
+        EphemerisFigures f{.prn = prn,
+                           .sets = static_cast<int>(sets.size()),
+                           .unhealthySets = static_cast<int>(std::count_if(
+                               sets.begin(), sets.end(), [](auto& e) { return e.health != 0; })),
+                           .maxAge = std::nullopt,
+                           .meanAge = std::nullopt};
+        const auto sat = std::find_if(report.satellites.begin(), report.satellites.end(),
+                                      [prn](auto& s) { return s.prn == prn; });
+        if (sat != report.satellites.end() && !sat->track.empty()) {
+            double sum = 0.0, largest = 0.0;
+            for (const TrackPoint& p : sat->track) {
+                const double age = std::fabs(p.time - toeNear(*store.at(prn, p.time), p.time));
+                sum += age;
+                largest = std::max(largest, age);
+            }
+            f.maxAge = largest;
+            f.meanAge = sum / static_cast<double>(sat->track.size());
+        }
+        all.push_back(f);
+    }
+    return all;
+}
+
+// The share of epochs where `bad` holds, when it exceeds the tolerance.
+template <typename Bad>
+std::optional<double> badShare(const Report& report, Bad bad) {
+    if (report.epochs.empty()) {
+        return std::nullopt;
+    }
+    const auto count = std::count_if(report.epochs.begin(), report.epochs.end(), bad);
+    const double share = static_cast<double>(count) / static_cast<double>(report.epochs.size());
+    return share > report.thresholds.tolerance ? std::optional(share) : std::nullopt;
+}
+
+Verdict verdictOf(const Report& report) {
+    Verdict v;
+    const Thresholds& th = report.thresholds;
+    const SessionFigures& s = report.session;
+    if (s.presentEpochs == 0) {
+        v.reasons.push_back("no measurement epochs");
+        return v;
+    }
+    if (s.duration < th.minDuration) {
+        v.reasons.push_back(
+            fmt::format("duration {:.0f} s is shorter than {:.0f} s", s.duration, th.minDuration));
+    }
+    for (const Gap& gap : s.gaps) {
+        if (gap.length > th.maxGap) {
+            v.reasons.push_back(
+                fmt::format("a gap of {:.0f} s is longer than {:.0f} s", gap.length, th.maxGap));
+        }
+    }
+    if (!report.elevations) {
+        v.reasons.push_back(
+            "no elevations (no ephemerides or no position): satellites above "
+            "the mask and DOP unknown");
+    } else {
+        if (const auto share = badShare(report, [&](const EpochFigures& e) {
+                return e.aboveMask.value_or(0) < th.minSatellites;
+            })) {
+            v.reasons.push_back(
+                fmt::format("fewer than {} satellites above {:g} deg in {:.0f} % "
+                            "of the epochs",
+                            th.minSatellites, th.maskDeg, *share * 100.0));
+        }
+        if (const auto share = badShare(report, [&](const EpochFigures& e) {
+                return !e.dop || e.dop->pdop > th.maxPdop;
+            })) {
+            v.reasons.push_back(fmt::format("PDOP above {:g} (or none) in {:.0f} % of the epochs",
+                                            th.maxPdop, *share * 100.0));
+        }
+    }
+    v.good = v.reasons.empty();
+    return v;
+}
+
+}  // namespace
+
+Report analyse(const Observations& in, const Thresholds& thresholds) {
+    Report report;
+    report.thresholds = thresholds;
+    // Epochs that do not move time forward (a repeated or damaged block) are left out.
+    std::vector<Epoch> epochs;
+    for (const Epoch& epoch : in.epochs) {
+        if (epochs.empty() || epoch.time > epochs.back().time) {
+            epochs.push_back(epoch);
+        }
+    }
+    if (epochs.size() < in.epochs.size()) {
+        report.notes.push_back(
+            fmt::format("{} epochs out of time order left out", in.epochs.size() - epochs.size()));
+    }
+    report.session = sessionFigures(in, epochs);
+    report.positions = positionFigures(in.fixes);
+    report.receiverPosition =
+        report.positions.mean ? report.positions.mean : in.approximatePosition;
+    const EphemerisStore store(in.ephemerides);
+    const bool anyEphemeris = !in.ephemerides.empty();
+    report.elevations = anyEphemeris && report.receiverPosition.has_value();
+    if (!anyEphemeris) {
+        report.notes.push_back("no ephemerides: no elevations, azimuths or DOP");
+    } else if (!report.receiverPosition) {
+        report.notes.push_back("no receiver position: no elevations, azimuths or DOP");
+    }
+    if (!in.dated) {
+        report.notes.push_back("the log holds neither positions nor ephemerides: no dates");
+    }
+    SignalAnalysis signal(report, store, report.session.interval);
+    for (const Epoch& epoch : epochs) {
+        signal.epoch(epoch);
+    }
+    signal.finish();
+    report.ephemerides = ephemerisFigures(report, store);
+    if (anyEphemeris) {
+        for (const SatelliteFigures& sat : report.satellites) {
+            if (store.of(sat.prn).empty()) {
+                report.withoutEphemeris.push_back(sat.prn);
+            }
+        }
+    }
+    report.verdict = verdictOf(report);
+    return report;
+}
+
+}  // namespace zev::qc
