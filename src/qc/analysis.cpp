@@ -104,6 +104,92 @@ class EphemerisStore {
     std::array<std::vector<nav::Ephemeris>, 33> m_sets;
 };
 
+// A position from the pseudoranges of one epoch (least squares for position and receiver clock,
+// satellite clocks applied, the Earth's rotation during the transit), for a session without
+// fixes; tens of metres are plenty for elevations. None when no early epoch has four satellites
+// with ephemerides or the solution does not settle.
+std::optional<gnss::Vec3> pseudorangePosition(const std::vector<Epoch>& epochs,
+                                              const EphemerisStore& store) {
+    constexpr std::size_t kEpochsTried = 20;
+    constexpr double kSettled = 1e-3;     // [m], the last correction
+    constexpr double kResidual = 1000.0;  // [m], RMS of a solution taken
+    for (std::size_t e = 0; e < std::min(epochs.size(), kEpochsTried); ++e) {
+        const Epoch& epoch = epochs[e];
+        std::array<double, 4> x{};  // ECEF [m] and receiver clock [m]
+        bool settled = false;
+        double rms = 0.0;
+        for (int iteration = 0; iteration < 10 && !settled; ++iteration) {
+            std::array<std::array<double, 5>, 4> normal{};  // [N | b]
+            std::size_t used = 0;
+            double squares = 0.0;
+            for (const Measurement& m : epoch.satellites) {
+                const nav::Ephemeris* eph = store.at(m.prn, epoch.time);
+                if (eph == nullptr) {
+                    continue;
+                }
+                const double transit = m.pseudorange / gps::kSpeedOfLight;
+                const auto state = gnss::satelliteAt(*eph, timeOfWeek(epoch.time - transit));
+                const double turn = gps::kEarthRotationRate * transit;
+                const gnss::Vec3 sat{
+                    std::cos(turn) * state.position[0] + std::sin(turn) * state.position[1],
+                    -std::sin(turn) * state.position[0] + std::cos(turn) * state.position[1],
+                    state.position[2]};
+                const double range = std::hypot(sat[0] - x[0], sat[1] - x[1], sat[2] - x[2]);
+                const double residual =
+                    m.pseudorange + gps::kSpeedOfLight * (state.clock - eph->tgd) - (range + x[3]);
+                const std::array<double, 4> row{(x[0] - sat[0]) / range, (x[1] - sat[1]) / range,
+                                                (x[2] - sat[2]) / range, 1.0};
+                for (std::size_t i = 0; i < 4; ++i) {
+                    for (std::size_t j = 0; j < 4; ++j) {
+                        normal[i][j] += row[i] * row[j];
+                    }
+                    normal[i][4] += row[i] * residual;
+                }
+                squares += residual * residual;
+                ++used;
+            }
+            if (used < 4) {
+                break;
+            }
+            rms = std::sqrt(squares / static_cast<double>(used));
+            // Gaussian elimination with partial pivoting on the 4 x 4 normal equations.
+            bool singular = false;
+            for (std::size_t c = 0; c < 4 && !singular; ++c) {
+                std::size_t pivot = c;
+                for (std::size_t r = c + 1; r < 4; ++r) {
+                    if (std::fabs(normal[r][c]) > std::fabs(normal[pivot][c])) {
+                        pivot = r;
+                    }
+                }
+                singular = std::fabs(normal[pivot][c]) < 1e-12;
+                std::swap(normal[c], normal[pivot]);
+                for (std::size_t r = 0; r < 4 && !singular; ++r) {
+                    if (r != c) {
+                        const double f = normal[r][c] / normal[c][c];
+                        for (std::size_t k = c; k < 5; ++k) {
+                            normal[r][k] -= f * normal[c][k];
+                        }
+                    }
+                }
+            }
+            if (singular) {
+                break;
+            }
+            double step = 0.0;
+            for (std::size_t i = 0; i < 4; ++i) {
+                const double dx = normal[i][4] / normal[i][i];
+                x[i] += dx;
+                step = std::max(step, std::fabs(dx));
+            }
+            settled = step < kSettled;
+        }
+        if (settled && rms < kResidual) {
+            return gnss::Vec3{x[0], x[1], x[2]};
+        }
+    }
+    return std::nullopt;
+}
+
 void countFeature(FeatureCounts& counts, int code) {
     namespace ev = log::event;
     switch (code) {
@@ -546,9 +632,16 @@ Report analyse(const Observations& in, const Thresholds& thresholds) {
     }
     report.session = sessionFigures(in, epochs);
     report.positions = positionFigures(in.fixes);
+    const EphemerisStore store(in.ephemerides);
     report.receiverPosition =
         report.positions.mean ? report.positions.mean : in.approximatePosition;
-    const EphemerisStore store(in.ephemerides);
+    if (!report.receiverPosition && !in.ephemerides.empty()) {
+        report.receiverPosition = pseudorangePosition(epochs, store);
+        if (report.receiverPosition) {
+            report.notes.push_back(
+                "no fixes: elevations seen from a position solved from the pseudoranges");
+        }
+    }
     const bool anyEphemeris = !in.ephemerides.empty();
     report.elevations = anyEphemeris && report.receiverPosition.has_value();
     if (!anyEphemeris) {

@@ -67,7 +67,8 @@ std::string svgOpen(std::string_view id, std::string_view title) {
 
 const char* const kSvgClose = "</svg></figure>\n";
 
-// Axes with a few labelled ticks; times as hours and minutes of the GPS day.
+// Axes with a few labelled ticks; times as hours and minutes of the GPS day. Without `yLabel`
+// the vertical axis has no scale (rows of a timeline).
 std::string axes(const Frame& f, bool timeAxis, std::string_view yLabel) {
     std::string out = fmt::format(
         "<rect x=\"{}\" y=\"{}\" width=\"{}\" height=\"{}\" fill=\"none\" stroke=\"#888\"/>\n",
@@ -80,6 +81,9 @@ std::string axes(const Frame& f, bool timeAxis, std::string_view yLabel) {
             "<text x=\"{:.1f}\" y=\"{}\" font-size=\"11\" text-anchor=\"middle\">{}</text>\n",
             f.x(xv), kHeight - kBottom + 14, text);
         const double yv = f.y0 + (f.y1 - f.y0) * k / 4.0;
+        if (yLabel.empty()) {
+            continue;
+        }
         out += fmt::format(
             "<text x=\"{}\" y=\"{:.1f}\" font-size=\"11\" text-anchor=\"end\">{:.3g}</text>\n",
             kLeft - 4, f.y(yv) + 4, yv);
@@ -145,7 +149,7 @@ std::string visibility(const Report& report) {
     const auto [start, end] = timeRange(report);
     const auto rows = static_cast<double>(std::max<std::size_t>(report.satellites.size(), 1));
     const Frame f{start, end, 0, rows};
-    out += axes(f, true, "satellite");
+    out += axes(f, true, "");
     for (const Gap& gap : report.session.gaps) {
         out += fmt::format(
             "<rect class=\"gap\" x=\"{:.1f}\" y=\"{}\" width=\"{:.1f}\" height=\"{}\" "
