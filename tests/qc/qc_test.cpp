@@ -45,14 +45,6 @@ json truthOf(const fs::path& log) {
     return json::parse(in);
 }
 
-bool zevsimInjectsFaults() {
-    const std::string help = test::processDir() / "zevsim-help.txt";
-    const std::string command =
-        test::shellQuoted(test::binDir() / "zevsim") + " log --help > " + test::shellQuoted(help);
-    return std::system(command.c_str()) == 0 &&
-           test::readText(help).find("--slip") != std::string::npos;
-}
-
 double gpsTime(const json& epoch) {
     return epoch.at("week").get<double>() * gps::kSecondsPerWeek +
            epoch.at("receiveTime").get<double>();
@@ -85,9 +77,6 @@ TEST(QualityCheck, CleanStaticLogReportsNoFaultAndPassesTheVerdict) {
 TEST(QualityCheck, ElevationAzimuthAndDopAgreeWithTheTruth) {
     const fs::path log = synthesize("geometry", "--duration 900 --seed 5 --motion walk");
     const json truth = truthOf(log);
-    if (!truth.at("epochs").at(0).contains("dop")) {
-        GTEST_SKIP() << "this zevsim writes no elevations, azimuths or DOP into its truth";
-    }
     const Report report = checkFile(log, {.maskDeg = 0.0});
     std::map<long long, const EpochFigures*> epochs;
     for (const EpochFigures& e : report.epochs) {
@@ -140,9 +129,6 @@ int prnTrackedAround(const json& truth, int second) {
 }
 
 TEST(QualityCheck, InjectedGapsSlipsAndClockJumpsAreFoundWhereTheyWerePut) {
-    if (!zevsimInjectsFaults()) {
-        GTEST_SKIP() << "zevsim log cannot inject slips, gaps and clock jumps yet (no --slip)";
-    }
     const json clean = truthOf(synthesize("faults-clean", "--duration 1500 --seed 7"));
     const int slipped = prnTrackedAround(clean, 600);
     const int bigSlip = prnTrackedAround(clean, 1100);
@@ -174,13 +160,14 @@ TEST(QualityCheck, InjectedGapsSlipsAndClockJumpsAreFoundWhereTheyWerePut) {
     EXPECT_EQ(report.clockJumps[0].milliseconds, 1);
     EXPECT_NEAR(report.clockJumps[1].time - start, 1200, 0.01);
     EXPECT_EQ(report.clockJumps[1].milliseconds, -2);
-    EXPECT_FALSE(report.verdict.good);  // the 30 s gap is within 60 s, but 1500 s ...
+    // Gaps within the longest allowed leave the verdict good; a stricter limit names the gap.
+    EXPECT_TRUE(report.verdict.good) << textReport(report);
+    const Report strict = checkFile(log, {.maxGap = 20.0});
+    ASSERT_EQ(strict.verdict.reasons.size(), 1U);
+    EXPECT_EQ(strict.verdict.reasons[0], "a gap of 30 s is longer than 20 s");
 }
 
 TEST(QualityCheck, UnhealthySatelliteAndMultipathAreSeen) {
-    if (!zevsimInjectsFaults()) {
-        GTEST_SKIP() << "zevsim log cannot mark a satellite unhealthy yet (no --unhealthy)";
-    }
     const json clean = truthOf(synthesize("health-clean", "--duration 600 --seed 9"));
     const int prn = clean.at("epochs").at(0).at("prns").at(0);
     const Report report = checkFile(

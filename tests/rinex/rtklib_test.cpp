@@ -82,6 +82,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "--elevation-mask 0 --seed 23"},
         // Raw data only: dated by the ephemerides' week, also across the week's end.
         Scenario{"raw_only", "--duration 600 --seed 24 --raw-only"},
+        // The receiver clock stepping by whole milliseconds, code and carrier with it, around a
+        // gap in the log.
+        Scenario{"clock_jumps",
+                 "--duration 600 --seed 26 --clock-jump 200:1 --clock-jump 400:-2 --gap 300:30"},
         Scenario{"raw_only_week_end",
                  "--duration 1800 --interval 5 --start '2026-03-14 23:45:00' --seed 25 "
                  "--raw-only"}),

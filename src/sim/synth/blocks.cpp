@@ -99,14 +99,16 @@ Block measurementBlock(double receiveTime, std::span<const MeasurementRecord> re
     return log::frameBlock(log::idByte(log::BlockId::Measurements), payload);
 }
 
-Block channelStatusBlock(std::span<const int> prns) {
+Block channelStatusBlock(std::span<const TrackedChannel> channels) {
     namespace f = log::channels;
-    const std::size_t count = std::min(prns.size(), f::kMaxEntries);
+    const std::size_t count = std::min(channels.size(), f::kMaxEntries);
     std::vector<std::uint8_t> payload;
     le::Writer out(payload);
     out.u8(static_cast<std::uint8_t>(count));
     for (std::size_t k = 0; k < count; ++k) {
-        out.u8(prnField(prns[k]) | f::kUsedMask).zeros(f::kEntrySize - 1);
+        const TrackedChannel& c = channels[k];
+        out.u8(static_cast<std::uint8_t>(prnField(c.prn) | (c.used ? f::kUsedMask : 0)))
+            .zeros(f::kEntrySize - 1);
     }
     out.zeros(f::kEntrySize * (f::kMaxEntries - count));
     return log::frameBlock(log::idByte(log::BlockId::ChannelStatus), payload);

@@ -63,7 +63,12 @@ struct MeasurementRecord {
 // Throws std::invalid_argument beyond the 22 records a block holds.
 Block measurementBlock(double receiveTime, std::span<const MeasurementRecord> records);
 
-// Channel status: the first 12 satellites, each marked as used in the solution.
-Block channelStatusBlock(std::span<const int> prns);
+struct TrackedChannel {
+    int prn = 0;
+    bool used = true;  // in the receiver's own solution
+};
+
+// Channel status: the first 12 satellites.
+Block channelStatusBlock(std::span<const TrackedChannel> channels);
 
 }  // namespace zev::sim

@@ -1,8 +1,9 @@
 #include "sim/synth/geometry.h"
 
 #include <cmath>
+#include <vector>
 
-#include "format/gps.h"
+#include "gnss/orbit.h"
 
 namespace zev::sim {
 
@@ -33,6 +34,19 @@ Vec3 localUp(const Vec3& observer) {
 double elevation(const Vec3& observer, const Vec3& up, const Vec3& target) {
     const Vec3 d{target[0] - observer[0], target[1] - observer[1], target[2] - observer[2]};
     return std::asin((d[0] * up[0] + d[1] * up[1] + d[2] * up[2]) / norm(d));
+}
+
+double azimuth(const Vec3& observer, const Vec3& target) {
+    return gnss::lookAngles(observer, target).azimuth;
+}
+
+std::optional<Dop> dilutionOfPrecision(const Vec3& observer, std::span<const Vec3> satellites) {
+    const gnss::LocalFrame frame(observer);
+    std::vector<Vec3> directions;
+    for (const Vec3& satellite : satellites) {
+        directions.push_back(gnss::enuUnitVector(frame.towards(satellite)));
+    }
+    return gnss::dilutionOfPrecision(directions);
 }
 
 }  // namespace zev::sim

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sim/command.h"
+#include "sim/synth/fields.h"
 #include "sim/synth/log_synth.h"
 #include "sim/synth/truth_json.h"
 
@@ -27,6 +28,9 @@ struct LogCommandArgs {
     std::string idCheck = "zero";
     std::vector<std::string> events;
     std::vector<std::string> attributes;
+    std::vector<std::string> gaps;
+    std::vector<std::string> slips;
+    std::vector<std::string> clockJumps;
     LogOptions options;
 };
 
@@ -61,6 +65,37 @@ void parseStart(const std::string& text, LogOptions& options) {
     options.startSecond = hour * 3600 + minute * 60 + second;
 }
 
+// The faults a real session has: "START:LENGTH", "SECONDS:PRN:CYCLES", "SECONDS:MS".
+void parseSessionFaults(const LogCommandArgs& args, SessionFaults& faults) {
+    constexpr double kLongest = 1e9;  // [s]; validate() holds them to the log
+    for (const std::string& text : args.gaps) {
+        const auto f = splitFields(text, 2);
+        if (f.size() != 2) {
+            throw std::invalid_argument("a gap is START:LENGTH, not \"" + text + "\"");
+        }
+        faults.gaps.push_back(
+            {parseNumber(f[0], text, 0.0, kLongest), parseNumber(f[1], text, 0.0, kLongest)});
+    }
+    for (const std::string& text : args.slips) {
+        const auto f = splitFields(text, 3);
+        if (f.size() != 3) {
+            throw std::invalid_argument("a slip is SECONDS:PRN:CYCLES, not \"" + text + "\"");
+        }
+        // Beyond half the 20-bit counter a slip could not be told from the counter's wrap.
+        faults.slips.push_back({parseNumber(f[0], text, 0.0, kLongest),
+                                parseNumber(f[1], text, 1, 32),
+                                parseNumber(f[2], text, -500000, 500000)});
+    }
+    for (const std::string& text : args.clockJumps) {
+        const auto f = splitFields(text, 2);
+        if (f.size() != 2) {
+            throw std::invalid_argument("a clock jump is SECONDS:MS, not \"" + text + "\"");
+        }
+        faults.clockJumps.push_back(
+            {parseNumber(f[0], text, 0.0, kLongest), parseNumber(f[1], text, -100, 100)});
+    }
+}
+
 void runLogCommand(LogCommandArgs& args) {
     LogOptions& options = args.options;
     options.duration = parseDuration(args.duration);
@@ -79,6 +114,7 @@ void runLogCommand(LogCommandArgs& args) {
     for (const std::string& a : args.attributes) {
         options.scenario.attributes.push_back(parseAttribute(a));
     }
+    parseSessionFaults(args, options.sessionFaults);
     validate(options);
 
     std::ofstream out(args.output, std::ios::binary | std::ios::trunc);
@@ -181,6 +217,22 @@ void addLogCommand(CLI::App& app, int& status) {
                     "Fraction of blocks with a spoiled check word")
         ->capture_default_str();
     cmd->add_flag("--truncate", o.faults.truncateLast, "Cut the last block in half");
+    cmd->add_option("--gap", args->gaps,
+                    "No epoch logged for LENGTH seconds from START: START:LENGTH (repeatable)")
+        ->allow_extra_args(false);
+    cmd->add_option("--slip", args->slips,
+                    "Carrier of PRN jumps by CYCLES from that epoch on: SECONDS:PRN:CYCLES "
+                    "(repeatable)")
+        ->allow_extra_args(false);
+    cmd->add_option("--clock-jump", args->clockJumps,
+                    "Receiver clock steps by whole milliseconds: SECONDS:MS (repeatable)")
+        ->allow_extra_args(false);
+    cmd->add_option("--unhealthy", o.sessionFaults.unhealthy,
+                    "PRN whose ephemerides say it is unhealthy (repeatable)")
+        ->allow_extra_args(false);
+    cmd->add_option("--multipath", o.sessionFaults.multipath,
+                    "Code multipath, one sigma [m] at 10 deg elevation, less above")
+        ->capture_default_str();
     cmd->add_flag("--raw-only", o.rawOnly,
                   "Recording type raw data only: no position blocks, content flags 1");
     cmd->callback([args, &status] {

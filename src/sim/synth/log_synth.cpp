@@ -7,6 +7,9 @@
 #include <stdexcept>
 #include <string>
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
 #include "format/gps.h"
 #include "sim/synth/measurement.h"
 #include "sim/synth/orbit.h"
@@ -20,8 +23,24 @@ constexpr double kCarrierNoise = 0.01;  // [cycles], one sigma
 constexpr double kFixNoise = 1.2;       // [m] per axis, the receiver's own position solution
 constexpr std::size_t kMaxNoiseRun = 32;
 
+// IS-GPS-200 six-bit health: the summary bit (some or all navigation data bad) and the signal
+// code "more than one combination would be required to describe anomalies", as satellites
+// taken out of service broadcast it.
+constexpr int kUnhealthy = 0x3F;
+
+// Code multipath: a first-order Gauss-Markov process per satellite pass, its sigma the option
+// at 10 deg elevation and falling by e every 15 deg above it; reflections change slowly as the
+// satellite moves. The carrier sees the same process scaled down, bounded by a quarter cycle.
+constexpr double kMultipathReference = 10 * kDegree;
+constexpr double kMultipathFalloff = 15 * kDegree;
+constexpr double kMultipathCorrelationTime = 100;  // [s]
+constexpr double kCarrierMultipathShare = 0.01;
+constexpr double kCarrierMultipathBound = 0.25;  // [cycles]
+
+constexpr double kMaxClockSpan = 100;  // [ms] the jumps may move the receiver clock
+
 // Independent streams, so that switching faults on does not change the measurements.
-enum class Stream : std::uint64_t { Constellation, Clock, Measurements, Fixes, Faults };
+enum class Stream : std::uint64_t { Constellation, Clock, Measurements, Fixes, Faults, Multipath };
 
 std::uint64_t streamSeed(std::uint64_t seed, Stream stream) {
     return seed * 0x9E3779B97F4A7C15ULL +
@@ -144,7 +163,49 @@ class Trajectory {
 struct Candidate {
     std::size_t index;
     double elevation;
+    Vec3 satellite;  // at the epoch's true time, ECEF
 };
+
+// A satellite while it stays tracked: its carrier ambiguity and code multipath.
+struct Track {
+    double ambiguity = 0;  // [cycles]
+    double multipath = 0;  // [m]
+};
+
+std::uint64_t epochCount(const LogOptions& options) {
+    return std::max<std::uint64_t>(
+        1, static_cast<std::uint64_t>(std::floor(options.duration / options.interval)));
+}
+
+// Seconds after the first epoch of the first epoch at or after `at`.
+double epochAtOrAfter(double at, int interval) {
+    return std::ceil(at / interval) * interval;
+}
+
+bool inGap(const std::vector<DataGap>& gaps, double elapsed) {
+    return std::any_of(gaps.begin(), gaps.end(), [elapsed](const DataGap& g) {
+        return elapsed >= g.start && elapsed < g.start + g.length;
+    });
+}
+
+// The lowest and highest sum of the jumps so far, in time order, from 0 before the first [ms].
+struct ClockExcursion {
+    int lowest = 0;
+    int highest = 0;
+};
+
+ClockExcursion clockExcursion(std::vector<ClockJump> jumps) {
+    std::stable_sort(jumps.begin(), jumps.end(),
+                     [](const ClockJump& a, const ClockJump& b) { return a.at < b.at; });
+    ClockExcursion excursion;
+    int sum = 0;
+    for (const ClockJump& j : jumps) {
+        sum += j.milliseconds;
+        excursion.lowest = std::min(excursion.lowest, sum);
+        excursion.highest = std::max(excursion.highest, sum);
+    }
+    return excursion;
+}
 
 // The receiver's solution modes: 7 a full solution, 4 one with the bare minimum of satellites,
 // 0 none (not usable).
@@ -167,36 +228,54 @@ class LogSynthesizer {
           m_noise(streamSeed(options.seed, Stream::Measurements)),
           m_fixNoise(streamSeed(options.seed, Stream::Fixes)),
           m_sink(out, options.faults, options.seed),
+          m_multipathNoise(streamSeed(options.seed, Stream::Multipath)),
           m_ephemerides(m_constellation.prns().size()),
           m_ephemerisWritten(m_constellation.prns().size(), false),
-          m_ambiguities(m_constellation.prns().size()),
+          m_tracks(m_constellation.prns().size()),
           m_events(options.scenario.events),
-          m_attributes(options.scenario.attributes) {
+          m_attributes(options.scenario.attributes),
+          m_slips(options.sessionFaults.slips),
+          m_clockJumps(options.sessionFaults.clockJumps) {
         const gps::Date& d = options.startDate;
         const std::int64_t dayInWeek = gps::daysFromCivil(d.year, d.month, d.day) -
                                        gps::kGpsEpochUnixDays - std::int64_t{7} * m_startWeek;
         m_start = static_cast<double>(dayInWeek * gps::kSecondsPerDay + options.startSecond);
         // A receiver clock that runs ahead by tens to hundreds of microseconds and drifts slowly.
+        // The receiver keeps it ahead of GPS time: when the jumps would set it behind, it starts
+        // that many whole milliseconds further ahead.
         Random clock(streamSeed(options.seed, Stream::Clock));
-        m_clockAtStart = clock.uniform(50e-6, 400e-6);
+        m_clockAtStart = clock.uniform(50e-6, 400e-6) -
+                         1e-3 * clockExcursion(options.sessionFaults.clockJumps).lowest;
         m_clockDrift = clock.uniform(0.5e-9, 3e-9);
         const auto byTime = [](const auto& a, const auto& b) { return a.at < b.at; };
         std::stable_sort(m_events.begin(), m_events.end(), byTime);
         std::stable_sort(m_attributes.begin(), m_attributes.end(), byTime);
+        std::stable_sort(m_slips.begin(), m_slips.end(), byTime);
+        std::stable_sort(m_clockJumps.begin(), m_clockJumps.end(), byTime);
+        m_summary.sessionFaults.unhealthy = options.sessionFaults.unhealthy;
+        m_summary.sessionFaults.multipath = options.sessionFaults.multipath;
     }
 
     LogSummary run(EpochObserver* observer) {
         m_sink.put(identificationBlock(identification(), m_options.interval,
                                        m_options.identificationCheck));
-        const auto epochCount = std::max<std::uint64_t>(
-            1, static_cast<std::uint64_t>(std::floor(m_options.duration / m_options.interval)));
-        for (std::uint64_t k = 0; k < epochCount; ++k) {
+        const std::uint64_t epochs = epochCount(m_options);
+        for (std::uint64_t k = 0; k < epochs; ++k) {
+            // Epochs in a gap are still measured, unlogged, so that the noise after the gap is
+            // that of the log without it.
             const double elapsed = static_cast<double>(k) * m_options.interval;
+            const bool logged = !inGap(m_options.sessionFaults.gaps, elapsed);
+            noteGap(elapsed, logged);
+            jumpClock(elapsed);
             startEpoch(elapsed);
             selectSatellites();
+            slipCarriers(elapsed);
             writeFeaturesBefore(elapsed + m_options.interval);
-            measure();
-            writeEpochBlocks();
+            measure(logged);
+            writeEpochBlocks(logged);
+            if (!logged) {
+                continue;
+            }
             ++m_summary.epochs;
             if (observer != nullptr) {
                 observer->epoch(m_truth);
@@ -218,6 +297,43 @@ class LogSynthesizer {
         return id;
     }
 
+    // A gap runs from its first missing epoch to the next logged one.
+    void noteGap(double elapsed, bool logged) {
+        if (!logged && !m_gapStart) {
+            m_gapStart = elapsed;
+        } else if (logged && m_gapStart) {
+            m_summary.sessionFaults.gaps.push_back({*m_gapStart, elapsed - *m_gapStart});
+            m_gapStart.reset();
+        }
+    }
+
+    void jumpClock(double elapsed) {
+        while (m_nextClockJump < m_clockJumps.size() &&
+               m_clockJumps[m_nextClockJump].at <= elapsed) {
+            const int ms = m_clockJumps[m_nextClockJump++].milliseconds;
+            m_clockSteps += 1e-3 * ms;
+            m_summary.sessionFaults.clockJumps.push_back({elapsed, ms});
+        }
+    }
+
+    // A slip needs a carrier tracked before and at its epoch: a satellite that has just risen
+    // has no carrier to slip.
+    void slipCarriers(double elapsed) {
+        while (m_nextSlip < m_slips.size() && m_slips[m_nextSlip].at <= elapsed) {
+            const CycleSlip& slip = m_slips[m_nextSlip++];
+            const auto& prns = m_constellation.prns();
+            const auto index = static_cast<std::size_t>(
+                std::find(prns.begin(), prns.end(), slip.prn) - prns.begin());
+            if (index == prns.size() || !m_tracks[index]) {
+                throw std::invalid_argument(fmt::format(
+                    "PRN {} is not tracked at {} s and the epoch before: no carrier to slip",
+                    slip.prn, elapsed));
+            }
+            m_tracks[index]->ambiguity += slip.cycles;
+            m_summary.sessionFaults.slips.push_back({elapsed, slip.prn, slip.cycles});
+        }
+    }
+
     // Time, receiver clock and position of the epoch `elapsed` seconds after the first, and the
     // ephemerides broadcast in its two-hour slot.
     void startEpoch(double elapsed) {
@@ -225,15 +341,20 @@ class LogSynthesizer {
         const auto weeksIn = static_cast<int>(std::floor(time / gps::kSecondsPerWeek));
         m_truth.week = m_startWeek + weeksIn;
         m_truth.timeOfWeek = time - static_cast<double>(weeksIn) * gps::kSecondsPerWeek;
-        m_truth.clockBias = m_clockAtStart + m_clockDrift * elapsed;
+        m_truth.clockBias = m_clockAtStart + m_clockDrift * elapsed + m_clockSteps;
         m_truth.receiveTime = m_truth.timeOfWeek + m_truth.clockBias;
         m_truth.position = m_trajectory.at(elapsed);
         m_truth.satellites.clear();
 
         const auto slot = static_cast<std::int64_t>(std::floor(time / kEphemerisPeriod));
         if (slot != m_slot) {
+            const auto& unhealthy = m_options.sessionFaults.unhealthy;
             for (std::size_t i = 0; i < m_ephemerides.size(); ++i) {
                 m_ephemerides[i] = m_constellation.broadcast(i, slot);
+                if (std::find(unhealthy.begin(), unhealthy.end(), m_constellation.prns()[i]) !=
+                    unhealthy.end()) {
+                    m_ephemerides[i].health = kUnhealthy;
+                }
             }
             std::fill(m_ephemerisWritten.begin(), m_ephemerisWritten.end(), false);
             m_slot = slot;
@@ -241,7 +362,7 @@ class LogSynthesizer {
     }
 
     // The highest satellites above the mask, at most the limit, in PRN order. A satellite that
-    // drops out loses its carrier ambiguity: the next pass draws a new one.
+    // drops out loses its track: the next pass draws a new ambiguity and multipath.
     void selectSatellites() {
         const double mask = m_options.elevationMask * kDegree;
         const Vec3 up = localUp(m_truth.position);
@@ -250,7 +371,7 @@ class LogSynthesizer {
             const Vec3 satellite = satelliteAt(m_ephemerides[i], m_truth.timeOfWeek).position;
             const double el = elevation(m_truth.position, up, satellite);
             if (el >= mask) {
-                m_candidates.push_back({i, el});
+                m_candidates.push_back({i, el, satellite});
             }
         }
         std::sort(m_candidates.begin(), m_candidates.end(),
@@ -261,11 +382,11 @@ class LogSynthesizer {
         std::sort(
             m_candidates.begin(), m_candidates.end(),
             [&](const Candidate& a, const Candidate& b) { return prns[a.index] < prns[b.index]; });
-        std::vector<std::optional<double>> kept(m_ambiguities.size());
+        std::vector<std::optional<Track>> kept(m_tracks.size());
         for (const Candidate& c : m_candidates) {
-            kept[c.index] = m_ambiguities[c.index];
+            kept[c.index] = m_tracks[c.index];
         }
-        m_ambiguities = std::move(kept);
+        m_tracks = std::move(kept);
     }
 
     // Events and attributes due before `until` [s after the first epoch]; the attributes of an
@@ -287,61 +408,87 @@ class LogSynthesizer {
         }
     }
 
-    // Measures every selected satellite, queueing its ephemeris when this slot's has not been
-    // written yet.
-    void measure() {
+    // Measures every selected satellite, queueing its ephemeris when the epoch is logged and this
+    // slot's has not been written yet.
+    void measure(bool logged) {
         m_records.clear();
         m_newEphemerides.clear();
+        m_used.clear();
+        std::vector<Vec3> geometry;
         for (const Candidate& c : m_candidates) {
             const int prn = m_constellation.prns()[c.index];
             const nav::Ephemeris& eph = m_ephemerides[c.index];
-            if (!m_ephemerisWritten[c.index]) {
+            if (logged && !m_ephemerisWritten[c.index]) {
                 m_newEphemerides.push_back(ephemerisBlock(prn, nav::encode(eph)));
                 m_summary.ephemerides.push_back({prn, m_constellation.toeWeek(m_slot), eph});
                 m_ephemerisWritten[c.index] = true;
             }
             const SatelliteSignal signal =
                 observeSatellite(eph, m_truth.timeOfWeek, m_truth.position, m_truth.clockBias);
-            std::optional<double>& ambiguity = m_ambiguities[c.index];
-            if (!ambiguity) {
-                ambiguity = static_cast<double>(m_noise.integer(-400000, 400000));
+            std::optional<Track>& track = m_tracks[c.index];
+            const bool rising = !track;
+            if (rising) {
+                track = Track{static_cast<double>(m_noise.integer(-400000, 400000))};
             }
+            const double multipath = codeMultipath(*track, c.elevation, rising);
+            const double carrierMultipath =
+                std::clamp(kCarrierMultipathShare * multipath / gps::kL1Wavelength,
+                           -kCarrierMultipathBound, kCarrierMultipathBound);
             SatelliteTruth sat;
             sat.prn = prn;
             sat.iode = eph.iode;
             sat.elevation = c.elevation;
+            sat.azimuth = azimuth(m_truth.position, c.satellite);
             sat.range = signal.range;
-            sat.pseudorange = signal.pseudorange + m_options.pseudorangeNoise * m_noise.normal();
-            sat.carrier = signal.pseudorange / gps::kL1Wavelength + *ambiguity +
-                          kCarrierNoise * m_noise.normal();
+            sat.pseudorange =
+                signal.pseudorange + m_options.pseudorangeNoise * m_noise.normal() + multipath;
+            sat.carrier = signal.pseudorange / gps::kL1Wavelength + track->ambiguity +
+                          kCarrierNoise * m_noise.normal() + carrierMultipath;
             sat.satelliteClock = signal.clock;
             sat.satellitePosition = signal.position;
             m_records.push_back({prn, codePhaseField(m_truth.receiveTime, sat.pseudorange),
                                  carrierField(sat.carrier)});
             m_truth.satellites.push_back(sat);
+            geometry.push_back(c.satellite);
+            // The receiver leaves out of its own solution what the broadcast calls unhealthy.
+            m_used.push_back({prn, eph.health == 0});
         }
+        m_truth.dop = dilutionOfPrecision(m_truth.position, geometry);
+    }
+
+    // The next value of the track's code multipath [m]; a rising satellite starts it afresh.
+    double codeMultipath(Track& track, double elevation, bool rising) {
+        if (m_options.sessionFaults.multipath == 0) {
+            return 0;
+        }
+        const double sigma = m_options.sessionFaults.multipath *
+                             std::exp(-(elevation - kMultipathReference) / kMultipathFalloff);
+        const double keep = rising ? 0 : std::exp(-m_options.interval / kMultipathCorrelationTime);
+        track.multipath =
+            keep * track.multipath + std::sqrt(1 - keep * keep) * sigma * m_multipathNoise.normal();
+        return track.multipath;
     }
 
     // Position (the receiver's own solution, metres off the truth; not recorded by a raw-only
     // receiver), the ephemerides new at this epoch, channels, measurements. The position comes
     // first as the receiver writes it: right behind the header, it dates the file in the
     // receiver's file listing.
-    void writeEpochBlocks() {
+    // Nothing but the receiver's own solution, to keep its noise in step, in an epoch not logged.
+    void writeEpochBlocks(bool logged) {
         if (!m_options.rawOnly) {
-            writePositionBlock();
+            writePositionBlock(logged);
+        }
+        if (!logged) {
+            return;
         }
         for (const auto& block : m_newEphemerides) {
             m_sink.put(block);
         }
-        std::vector<int> used;
-        for (const MeasurementRecord& r : m_records) {
-            used.push_back(r.prn);
-        }
-        m_sink.put(channelStatusBlock(used));
+        m_sink.put(channelStatusBlock(m_used));
         m_sink.put(measurementBlock(m_truth.receiveTime, m_records));
     }
 
-    void writePositionBlock() {
+    void writePositionBlock(bool logged) {
         PositionFix fix;
         fix.timeOfWeek = m_truth.timeOfWeek;
         fix.week = m_truth.week;
@@ -350,8 +497,11 @@ class LogSynthesizer {
         }
         fix.horizontalPrecision = static_cast<float>(1.5 + 0.3 * std::fabs(m_fixNoise.normal()));
         fix.verticalPrecision = static_cast<float>(2.5 + 0.5 * std::fabs(m_fixNoise.normal()));
-        fix.solutionMode = solutionMode(m_records.size());
-        m_sink.put(positionBlock(fix));
+        fix.solutionMode = solutionMode(static_cast<std::size_t>(std::count_if(
+            m_used.begin(), m_used.end(), [](const TrackedChannel& c) { return c.used; })));
+        if (logged) {
+            m_sink.put(positionBlock(fix));
+        }
         m_truth.fix = fix;
     }
 
@@ -362,23 +512,32 @@ class LogSynthesizer {
     Random m_noise;
     Random m_fixNoise;
     BlockSink m_sink;
+    Random m_multipathNoise;
     double m_start = 0;  // first epoch [s] since the start week began
     double m_clockAtStart = 0;
     double m_clockDrift = 0;
+    double m_clockSteps = 0;  // [s], the jumps so far
 
     std::int64_t m_slot = -1;
     std::vector<nav::Ephemeris> m_ephemerides;  // of m_slot, by constellation index
     std::vector<bool> m_ephemerisWritten;
-    std::vector<std::optional<double>> m_ambiguities;  // per pass, while tracked
+    std::vector<std::optional<Track>> m_tracks;  // by constellation index, while tracked
 
     std::vector<LogEvent> m_events;
     std::vector<LogAttribute> m_attributes;
     std::size_t m_nextEvent = 0;
     std::size_t m_nextAttribute = 0;
 
+    std::vector<CycleSlip> m_slips;
+    std::vector<ClockJump> m_clockJumps;
+    std::size_t m_nextSlip = 0;
+    std::size_t m_nextClockJump = 0;
+    std::optional<double> m_gapStart;
+
     EpochTruth m_truth;
     std::vector<Candidate> m_candidates;
     std::vector<MeasurementRecord> m_records;
+    std::vector<TrackedChannel> m_used;
     std::vector<Block> m_newEphemerides;  // written after the epoch's position
     LogSummary m_summary;
 };
@@ -405,6 +564,75 @@ std::string_view motionName(Motion motion) {
     }
     return "static";
 }
+
+namespace {
+
+// Gaps, slips, clock jumps and unhealthy satellites must fit the log they go into: each needs
+// logged epochs around it to be seen.
+void validateSessionFaults(const LogOptions& o) {
+    const SessionFaults& f = o.sessionFaults;
+    const double last = static_cast<double>(epochCount(o) - 1) * o.interval;
+    const auto fail = [](const std::string& what) { throw std::invalid_argument(what); };
+    for (const DataGap& g : f.gaps) {
+        if (!(g.start > 0 && g.length > 0 &&
+              epochAtOrAfter(g.start, o.interval) < g.start + g.length &&
+              epochAtOrAfter(g.start + g.length, o.interval) <= last)) {
+            fail(fmt::format("the gap {}:{} must hold an epoch and end before the last one ({} s)",
+                             g.start, g.length, last));
+        }
+    }
+    // The epoch a slip or jump takes effect at must be logged, and not be the first.
+    const auto loggedEpochAfterStart = [&](double at) {
+        const double epoch = epochAtOrAfter(at, o.interval);
+        return at > 0 && epoch <= last && !inGap(f.gaps, epoch);
+    };
+    const Constellation constellation(o.satelliteCount, streamSeed(o.seed, Stream::Constellation),
+                                      gps::gpsWeekOf(o.startDate));
+    std::vector<int> prns = constellation.prns();
+    std::sort(prns.begin(), prns.end());
+    const auto inConstellation = [&](int prn) {
+        return std::find(prns.begin(), prns.end(), prn) != prns.end();
+    };
+    const auto requireLoggedEpoch = [&](const char* what, double at) {
+        if (!loggedEpochAfterStart(at)) {
+            fail(fmt::format(
+                "the {} at {} s must fall on a logged epoch after the first, up to {} s", what, at,
+                last));
+        }
+    };
+    for (const CycleSlip& slip : f.slips) {
+        if (!inConstellation(slip.prn)) {
+            fail(fmt::format("PRN {} of the slip at {} s is not in the constellation ({})",
+                             slip.prn, slip.at, fmt::join(prns, " ")));
+        }
+        if (slip.cycles == 0) {
+            fail(fmt::format("the slip at {} s must move the carrier by whole cycles", slip.at));
+        }
+        requireLoggedEpoch("slip", slip.at);
+    }
+    for (const ClockJump& jump : f.clockJumps) {
+        if (jump.milliseconds == 0) {
+            fail(fmt::format("the clock jump at {} s must move the clock", jump.at));
+        }
+        requireLoggedEpoch("clock jump", jump.at);
+    }
+    const ClockExcursion excursion = clockExcursion(f.clockJumps);
+    if (excursion.highest - excursion.lowest > kMaxClockSpan) {
+        fail(fmt::format("the clock jumps together must keep the receiver clock within {} ms",
+                         kMaxClockSpan));
+    }
+    for (const int prn : f.unhealthy) {
+        if (!inConstellation(prn)) {
+            fail(fmt::format("unhealthy PRN {} is not in the constellation ({})", prn,
+                             fmt::join(prns, " ")));
+        }
+    }
+    if (!(f.multipath >= 0 && f.multipath <= 20)) {
+        fail("the multipath must lie in 0..20 m");
+    }
+}
+
+}  // namespace
 
 void validate(const LogOptions& o) {
     const auto require = [](bool ok, const char* what) {
@@ -439,6 +667,7 @@ void validate(const LogOptions& o) {
     const auto isFraction = [](double p) { return p >= 0 && p <= 1; };
     require(isFraction(o.faults.noiseProbability) && isFraction(o.faults.corruptFraction),
             "fault rates must lie between 0 and 1");
+    validateSessionFaults(o);
 }
 
 LogSummary synthesizeLog(const LogOptions& options, std::ostream& out, EpochObserver* observer) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,39 @@ enum class Motion { Static, Walk, Drive };
 Motion motionFromName(std::string_view name);
 std::string_view motionName(Motion motion);
 
+// Times are seconds after the first epoch; each takes effect at the first epoch at or after it.
+
+// The receiver logs nothing (no position, channel status or measurements) for the epochs in
+// [start, start + length); it keeps tracking, so carriers run on across the gap.
+struct DataGap {
+    double start = 0;
+    double length = 0;
+};
+
+// The carrier of one satellite jumps by whole cycles and stays so for the rest of its pass.
+struct CycleSlip {
+    double at = 0;
+    int prn = 0;
+    int cycles = 0;
+};
+
+// The receiver steps its clock by whole milliseconds: time tag, pseudoranges and carriers of
+// every satellite move together.
+struct ClockJump {
+    double at = 0;
+    int milliseconds = 0;
+};
+
+// What a real session has and a clean synthesized one lacks.
+struct SessionFaults {
+    std::vector<DataGap> gaps;
+    std::vector<CycleSlip> slips;
+    std::vector<ClockJump> clockJumps;
+    std::vector<int> unhealthy;  // PRNs whose ephemerides say so
+    double multipath = 0;        // [m], one sigma of the code multipath at 10 deg elevation
+};
+
+// Damage to the file itself.
 struct FaultOptions {
     double noiseProbability = 0;  // chance of a run of 1..32 noise bytes before each block
     double corruptFraction = 0;   // chance that a block's check word is spoiled
@@ -53,6 +87,7 @@ struct LogOptions {
     bool rawOnly = false;
     Scenario scenario;
     FaultOptions faults;
+    SessionFaults sessionFaults;
 };
 
 // Throws std::invalid_argument naming the first option out of range.
@@ -62,6 +97,7 @@ struct SatelliteTruth {
     int prn = 0;
     int iode = 0;
     double elevation = 0;       // [rad]
+    double azimuth = 0;         // [rad], from north through east
     double range = 0;           // geometric [m]
     double pseudorange = 0;     // as measured, with noise [m]
     double carrier = 0;         // [cycles], before wrapping into the 20-bit counter
@@ -77,6 +113,7 @@ struct EpochTruth {
     Vec3 position;           // true antenna position, ECEF [m]
     PositionFix fix;         // the receiver's own solution as logged in block 21
     std::vector<SatelliteTruth> satellites;
+    std::optional<Dop> dop;  // of the logged satellites from the true geometry
 };
 
 struct EphemerisTruth {
@@ -104,6 +141,9 @@ struct LogSummary {
     std::uint64_t bytes = 0;
     std::vector<EphemerisTruth> ephemerides;
     FaultTruth faults;
+    // As they took effect: at the times of the epochs concerned, a gap from its first missing
+    // epoch to the next logged one.
+    SessionFaults sessionFaults;
 };
 
 // Receives the truth of each epoch as it is synthesized.

@@ -1,41 +1,16 @@
 #include "sim/synth/scenario.h"
 
-#include <charconv>
 #include <cmath>
 #include <stdexcept>
 #include <string>
 
 #include "format/log_format.h"
+#include "sim/synth/fields.h"
 
 namespace zev::sim {
 namespace {
 
 namespace code = log::event;
-
-std::vector<std::string_view> splitFields(std::string_view text, std::size_t maxFields) {
-    std::vector<std::string_view> fields;
-    while (fields.size() + 1 < maxFields) {
-        const auto colon = text.find(':');
-        if (colon == std::string_view::npos) {
-            break;
-        }
-        fields.push_back(text.substr(0, colon));
-        text.remove_prefix(colon + 1);
-    }
-    fields.push_back(text);
-    return fields;
-}
-
-template <typename T>
-T parseNumber(std::string_view field, std::string_view whole, T low, T high) {
-    T value{};
-    const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
-    if (error != std::errc{} || end != field.data() + field.size() || value < low || value > high) {
-        throw std::invalid_argument("bad number \"" + std::string(field) + "\" in \"" +
-                                    std::string(whole) + "\"");
-    }
-    return value;
-}
 
 }  // namespace
 

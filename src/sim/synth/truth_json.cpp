@@ -83,21 +83,36 @@ TruthJsonWriter::TruthJsonWriter(std::ostream& out, const LogOptions& options) :
          "geometric range (light time, Earth rotation) + c (receiver clock - "
          "satellite clock incl. relativistic term - TGD) + noise"},
         {"carrier", "noise-free pseudorange / L1 wavelength + integer ambiguity per pass"},
+        {"multipath",
+         "code: per pass a first-order Gauss-Markov process (correlation time 100 s), one sigma "
+         "the faults' multipath at 10 deg elevation times exp(-(elevation - 10 deg) / 15 deg); "
+         "carrier: 1 % of it, at most a quarter cycle"},
+        {"clockJump",
+         "the receiver clock, kept ahead of GPS time, steps by whole milliseconds: the time tag, "
+         "every pseudorange (by ms 1e-3 c) and every carrier (by ms 1575420 cycles) with it"},
     };
     m_out << "{\n\"options\": " << optionsJson(options).dump() << ",\n\"model\": " << model.dump()
           << ",\n\"epochs\": [";
 }
 
 void TruthJsonWriter::epoch(const EpochTruth& t) {
-    std::string prns;
+    std::string prns, satellites;
     for (const SatelliteTruth& s : t.satellites) {
-        prns += fmt::format("{}{}", prns.empty() ? "" : ",", s.prn);
+        const char* separator = prns.empty() ? "" : ",";
+        prns += fmt::format("{}{}", separator, s.prn);
+        satellites += fmt::format(R"({}{{"prn":{},"elevation":{:.9f},"azimuth":{:.9f}}})",
+                                  separator, s.prn, s.elevation, s.azimuth);
     }
+    const std::string dop =
+        t.dop ? fmt::format(R"({{"gdop":{:.6f},"pdop":{:.6f},"hdop":{:.6f},"vdop":{:.6f}}})",
+                            t.dop->gdop, t.dop->pdop, t.dop->hdop, t.dop->vdop)
+              : "null";
     m_out << fmt::format(
         "{}\n{{\"week\":{},\"tow\":{:.3f},\"receiveTime\":{:.12f},\"clockBias\":{:.12e},"
-        "\"x\":{:.4f},\"y\":{:.4f},\"z\":{:.4f},\"prns\":[{}]}}",
+        "\"x\":{:.4f},\"y\":{:.4f},\"z\":{:.4f},\"prns\":[{}],\"satellites\":[{}],"
+        "\"dop\":{}}}",
         m_firstEpoch ? "" : ",", t.week, t.timeOfWeek, t.receiveTime, t.clockBias, t.position[0],
-        t.position[1], t.position[2], prns);
+        t.position[1], t.position[2], prns, satellites, dop);
     m_firstEpoch = false;
 }
 
@@ -110,11 +125,29 @@ void TruthJsonWriter::finish(const LogSummary& summary) {
     for (const CorruptedBlock& c : summary.faults.corrupted) {
         corrupted.push_back({{"offset", c.offset}, {"id", c.id}});
     }
+    const SessionFaults& session = summary.sessionFaults;
+    json gaps = json::array();
+    for (const DataGap& g : session.gaps) {
+        gaps.push_back({{"start", g.start}, {"length", g.length}});
+    }
+    json slips = json::array();
+    for (const CycleSlip& s : session.slips) {
+        slips.push_back({{"at", s.at}, {"prn", s.prn}, {"cycles", s.cycles}});
+    }
+    json clockJumps = json::array();
+    for (const ClockJump& j : session.clockJumps) {
+        clockJumps.push_back({{"at", j.at}, {"milliseconds", j.milliseconds}});
+    }
     const json faults = {{"noiseBytes", summary.faults.noiseBytes},
                          {"noiseRuns", summary.faults.noiseRuns},
                          {"corruptedBlocks", corrupted},
                          {"truncatedOffset", summary.faults.truncatedOffset},
-                         {"truncatedBytes", summary.faults.truncatedBytes}};
+                         {"truncatedBytes", summary.faults.truncatedBytes},
+                         {"gaps", gaps},
+                         {"slips", slips},
+                         {"clockJumps", clockJumps},
+                         {"unhealthy", session.unhealthy},
+                         {"multipath", session.multipath}};
     m_out << "\n],\n\"ephemerides\": " << ephemerides.dump() << ",\n\"faults\": " << faults.dump()
           << ",\n\"summary\": "
           << json{{"epochs", summary.epochs}, {"blocks", summary.blocks}, {"bytes", summary.bytes}}

@@ -17,6 +17,7 @@
 #include "format/nav_words.h"
 #include "sim/synth/log_synth.h"
 #include "sim/synth/orbit.h"
+#include "synth_run.h"
 #include "test_support.h"
 
 namespace zev::sim {
@@ -48,29 +49,6 @@ std::vector<RawBlock> splitBlocks(const Bytes& log) {
 
 bool checkWordIsSum(le::Bytes block) {
     return le::u16(block, block.size() - 2) == log::byteSum(block.first(block.size() - 2));
-}
-
-class Recorder : public EpochObserver {
-  public:
-    void epoch(const EpochTruth& truth) override { epochs.push_back(truth); }
-    std::vector<EpochTruth> epochs;
-};
-
-struct Synthesized {
-    Bytes bytes;
-    LogSummary summary;
-    std::vector<EpochTruth> epochs;
-};
-
-Synthesized synthesize(const LogOptions& options) {
-    std::ostringstream out;
-    Recorder recorder;
-    Synthesized run;
-    run.summary = synthesizeLog(options, out, &recorder);
-    const std::string s = out.str();
-    run.bytes.assign(s.begin(), s.end());
-    run.epochs = std::move(recorder.epochs);
-    return run;
 }
 
 LogOptions shortLog(double duration = 600) {
@@ -479,16 +457,48 @@ TEST(SynthLog, SinglePointPositionFromTheLogMatchesTheTruth) {
 
 TEST(SynthCommand, WritesLogAndTruthAndRefusesBadOptions) {
     const auto dir = test::scratchDir();
+    // The two highest satellites, tracked throughout the two minutes.
+    LogOptions options;
+    options.duration = 120;
+    auto tracked = synthesize(options).epochs.front().satellites;
+    std::sort(tracked.begin(), tracked.end(),
+              [](const auto& a, const auto& b) { return a.elevation > b.elevation; });
+    const int prn = tracked[0].prn, second = tracked[1].prn;
+    // Of the 32 PRNs the 31 satellites leave exactly one out.
+    std::vector<int> outside;
+    for (int p = 1; p <= 32; ++p) {
+        options.sessionFaults.unhealthy = {p};
+        try {
+            validate(options);
+        } catch (const std::invalid_argument&) {
+            outside.push_back(p);
+        }
+    }
+    ASSERT_EQ(outside.size(), 1u);
     const auto zevsim = (test::binDir() / "zevsim").string();
     const auto log = (dir / "A.ZEV").string(), truth = (dir / "A.json").string();
     // The log's path after a repeatable option must stay the positional argument.
     ASSERT_EQ(std::system((zevsim + " log --event 30:64:9:MARCO " + log +
                            " --duration 2m --scenario site --id-check sum --truth " + truth +
-                           " >/dev/null")
+                           " --gap 40:10 --clock-jump 60:-1 --slip 90:" + std::to_string(prn) +
+                           ":5 --unhealthy " + std::to_string(prn) + " --unhealthy " +
+                           std::to_string(second) + " --multipath 0.5 >/dev/null")
                               .c_str()),
               0);
     const nlohmann::json doc = nlohmann::json::parse(test::readText(truth));
-    EXPECT_EQ(doc["epochs"].size(), 120u);
+    EXPECT_EQ(doc["epochs"].size(), 110u);
+    const nlohmann::json& faults = doc["faults"];
+    EXPECT_EQ(faults["gaps"], nlohmann::json::parse(R"([{"start":40.0,"length":10.0}])"));
+    EXPECT_EQ(faults["clockJumps"], nlohmann::json::parse(R"([{"at":60.0,"milliseconds":-1}])"));
+    EXPECT_EQ(faults["slips"][0]["prn"], prn);
+    EXPECT_EQ(faults["slips"][0]["cycles"], 5);
+    EXPECT_EQ(faults["unhealthy"], nlohmann::json::array({prn, second}));
+    EXPECT_EQ(faults["multipath"], 0.5);
+    const nlohmann::json& first = doc["epochs"][0];
+    ASSERT_EQ(first["satellites"].size(), first["prns"].size());
+    EXPECT_EQ(first["satellites"][0]["prn"], first["prns"][0]);
+    EXPECT_GT(first["satellites"][0]["azimuth"].get<double>(), 0.0);
+    EXPECT_GT(first["dop"]["pdop"].get<double>(), first["dop"]["hdop"].get<double>());
     EXPECT_EQ(doc["model"]["troposphere"], false);
     EXPECT_EQ(doc["model"]["ionosphere"], false);
     EXPECT_EQ(doc["options"]["identificationCheck"], "sum");
@@ -496,9 +506,15 @@ TEST(SynthCommand, WritesLogAndTruthAndRefusesBadOptions) {
     EXPECT_FALSE(doc["ephemerides"].empty());
     EXPECT_EQ(doc["summary"]["bytes"], test::readBytes(log).size());
 
-    for (const std::string bad :
-         {"--interval 0", "--satellites 40", "--id-check maybe", "--start 2026-13-01",
-          "--start \"2026-02-30 10:00:00\"", "--event 5:5", "--max-satellites 23"}) {
+    for (const std::string& bad : std::vector<std::string>{
+             "--interval 0", "--satellites 40", "--id-check maybe", "--start 2026-13-01",
+             "--start \"2026-02-30 10:00:00\"", "--event 5:5", "--max-satellites 23",
+             // Faults that would not show in the log of 30 minutes, or name no satellite of it.
+             "--gap 1795:10", "--gap 0:10", "--gap 40", "--slip 50:" + std::to_string(prn) + ":0",
+             "--slip 45:" + std::to_string(prn) + ":3 --gap 40:10", "--slip 50:33:1",
+             "--slip 50:" + std::to_string(outside[0]) + ":1", "--clock-jump 0:1",
+             "--clock-jump 30:0", "--clock-jump 30:60 --clock-jump 60:60", "--unhealthy 0",
+             "--multipath -1"}) {
         SCOPED_TRACE(bad);
         const auto other = (dir / "B.ZEV").string();
         EXPECT_NE(std::system((zevsim + " log " + other + " " + bad + " 2>/dev/null").c_str()), 0);
