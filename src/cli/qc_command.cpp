@@ -15,7 +15,6 @@
 #include "cli/tool.h"
 #include "platform/path_text.h"
 #include "qc/quality_check.h"
-#include "qc/report_html.h"
 #include "qc/report_json.h"
 #include "qc/report_text.h"
 
@@ -78,7 +77,7 @@ int runQc(const QcArguments& arguments) {
                         if (!arguments.html.empty()) {
                             const fs::path page = htmlPathFor(arguments, path);
                             try {
-                                qc::writeHtmlReport(path, page, arguments.thresholds);
+                                qc::writeHtmlFile(result, path.filename().string(), page);
                             } catch (const qc::QualityCheckError& e) {
                                 report.err("zev qc: {}\n", e.what());
                                 report.fail();

@@ -23,6 +23,7 @@ constexpr double kGapSpacing = 1.5;
 // A receiver clock jump: every satellite's code leaves its prediction by the same whole number of
 // milliseconds of range, each within this share of a millisecond.
 constexpr double kClockJumpTolerance = 0.1;
+constexpr double kLargestClockJump = 1000.0;  // [ms]
 // Code minus carrier jumping by more than this between two epochs is a slip [m]: above the code's
 // noise and multipath, far below a millisecond's range.
 constexpr double kCmcJump = 10.0;
@@ -30,6 +31,9 @@ constexpr double kCmcJump = 10.0;
 constexpr double kCarrierSlip = 1.0;
 // The largest third time derivative of a satellite's range [m/s^3], for the carrier test.
 constexpr double kRangeJerk = 1e-4;
+// Satellite positions are computed on a grid of this step [s] and interpolated between: over
+// 10 s the orbit's curvature bends a straight line by under 10 m, 2e-5 deg seen from the ground.
+constexpr double kOrbitStep = 10.0;
 // Fixes scattered less than this horizontally [m, one sigma] come from a static session.
 constexpr double kStaticScatter = 10.0;
 constexpr std::array kUsableModes{2, 4, 7};
@@ -220,7 +224,7 @@ SessionFigures sessionFigures(const Observations& in, const std::vector<Epoch>& 
     for (const EventRecord& event : in.events) {
         countFeature(s.features, event.code);
     }
-    s.presentEpochs = static_cast<long>(epochs.size());
+    s.presentEpochs = static_cast<std::int64_t>(epochs.size());
     if (epochs.empty()) {
         return s;
     }
@@ -228,7 +232,7 @@ SessionFigures sessionFigures(const Observations& in, const std::vector<Epoch>& 
     s.end = epochs.back().time;
     s.duration = *s.end - *s.start;
     s.interval = epochs.size() > 1 ? commonSpacing(epochs) : in.loggedInterval.value_or(0.0);
-    s.expectedEpochs = s.interval > 0 ? std::lround(s.duration / s.interval) + 1 : s.presentEpochs;
+    s.expectedEpochs = s.interval > 0 ? std::llround(s.duration / s.interval) + 1 : s.presentEpochs;
     for (std::size_t i = 1; i < epochs.size(); ++i) {
         const double spacing = epochs[i].time - epochs[i - 1].time;
         if (s.interval > 0 && spacing > kGapSpacing * s.interval) {
@@ -295,6 +299,9 @@ struct Tracking {
     std::optional<double> lastCmc;
     double carrierCorrection = 0.0;  // [cycles]
     std::size_t arcCmcStart = 0;     // where the arc's samples begin in its cmc series
+    // A step of the carrier found at the epoch before, already corrected: a slip when the next
+    // epoch lies on the prediction with it, else the echo of a smaller disturbance.
+    std::optional<Slip> pending;
 };
 
 // The value at `t` of the polynomial through the samples (Lagrange).
@@ -342,6 +349,13 @@ void closeArc(SatelliteFigures& figures, const Tracking& tracking) {
     figures.arcs.back().cmcRms = std::sqrt(squares / static_cast<double>(count));
 }
 
+// A satellite's positions at the two grid times around an epoch, from the set to use then.
+struct OrbitGrid {
+    double start = NAN;  // [GPS s], the grid time of `first`
+    const nav::Ephemeris* ephemeris = nullptr;
+    gnss::Vec3 first{}, second{};  // ECEF [m] at start and start + kOrbitStep
+};
+
 class SignalAnalysis {
   public:
     SignalAnalysis(Report& report, const EphemerisStore& store, double interval)
@@ -376,9 +390,8 @@ class SignalAnalysis {
             sat.arcs.back().end = epoch.time;
             ++sat.arcs.back().epochs;
             if (sky) {
-                if (const nav::Ephemeris* eph = m_store.at(m.prn, epoch.time)) {
-                    const auto state = gnss::satelliteAt(*eph, timeOfWeek(epoch.time));
-                    const gnss::LookAngles angles = m_frame->towards(state.position);
+                if (const auto position = satellitePosition(m.prn, epoch.time)) {
+                    const gnss::LookAngles angles = m_frame->towards(*position);
                     sat.track.push_back(
                         {epoch.time, angles.elevation / kDegree, angles.azimuth / kDegree});
                     sat.maxElevation =
@@ -409,6 +422,7 @@ class SignalAnalysis {
     void finish() {
         for (int prn = 1; prn <= 32; ++prn) {
             SatelliteFigures& sat = figuresOf(prn);
+            settlePending(trackingOf(prn));
             closeArc(sat, trackingOf(prn));
             if (sat.epochs > 0) {
                 m_report.satellites.push_back(std::move(sat));
@@ -424,6 +438,29 @@ class SignalAnalysis {
         return (m.carrier + t.carrierCorrection) * kLambda;
     }
 
+    // The satellite's position at `time`; none without an ephemeris for it.
+    std::optional<gnss::Vec3> satellitePosition(int prn, double time) {
+        OrbitGrid& grid = m_orbits[static_cast<std::size_t>(prn)];
+        const double start = std::floor(time / kOrbitStep) * kOrbitStep;
+        if (grid.start != start) {
+            const nav::Ephemeris* eph = m_store.at(prn, start);
+            if (eph == nullptr) {
+                return std::nullopt;
+            }
+            const bool next = eph == grid.ephemeris && start == grid.start + kOrbitStep;
+            grid.first = next ? grid.second : gnss::satelliteAt(*eph, timeOfWeek(start)).position;
+            grid.second = gnss::satelliteAt(*eph, timeOfWeek(start + kOrbitStep)).position;
+            grid.start = start;
+            grid.ephemeris = eph;
+        }
+        const double f = (time - start) / kOrbitStep;
+        gnss::Vec3 p{};
+        for (std::size_t k = 0; k < 3; ++k) {
+            p[k] = grid.first[k] + f * (grid.second[k] - grid.first[k]);
+        }
+        return p;
+    }
+
     // A satellite seen again after more than a gap's spacing starts a new arc.
     void startArcs(const Epoch& epoch) {
         for (const Measurement& m : epoch.satellites) {
@@ -432,6 +469,7 @@ class SignalAnalysis {
             const bool continues = t.lastTime && m_interval > 0 &&
                                    epoch.time - *t.lastTime <= kGapSpacing * m_interval;
             if (!continues) {
+                settlePending(t);
                 closeArc(sat, t);
                 t = Tracking{};
                 t.arcCmcStart = sat.cmc.size();
@@ -451,6 +489,10 @@ class SignalAnalysis {
             }
             const double offset =
                 (m.pseudorange - m_codeCorrection) - extrapolate(t.code, epoch.time);
+            // Receivers step by a few milliseconds; a larger offset is a damaged reading.
+            if (std::fabs(offset) > kLargestClockJump * kMillisecondRange) {
+                return std::nullopt;
+            }
             const long steps = std::lround(offset / kMillisecondRange);
             if (steps == 0 || std::fabs(offset - static_cast<double>(steps) * kMillisecondRange) >
                                   kClockJumpTolerance * kMillisecondRange) {
@@ -471,6 +513,12 @@ class SignalAnalysis {
 
     // The carrier test: each satellite's carrier against the polynomial through its last three
     // epochs, the receiver clock's share (the median over the satellites) removed.
+    // The carrier test: each satellite's carrier against the polynomial through its last three
+    // epochs, the receiver clock's share (the median over the satellites) removed. A step
+    // beyond the threshold is corrected at once and confirmed by the next epoch: a slip leaves
+    // the carrier on its corrected prediction, while the echo of a step below the threshold
+    // (which the polynomial returns as twice its size one epoch later) does not; such a
+    // correction is undone and the prediction starts afresh.
     void carrierSlips(const Epoch& epoch, const std::vector<std::pair<int, double>>& residuals) {
         std::vector<double> values;
         for (const auto& r : residuals) {
@@ -478,11 +526,39 @@ class SignalAnalysis {
         }
         const double common = residuals.size() >= 3 ? median(values) : 0.0;
         for (const auto& [prn, residual] : residuals) {
+            Tracking& t = trackingOf(prn);
             const double cycles = (residual - common) / kLambda;
-            if (std::fabs(cycles) > carrierThreshold(trackingOf(prn), epoch.time)) {
-                recordSlip(epoch.time, prn, cycles, "carrier");
+            const bool step = std::fabs(cycles) > carrierThreshold(t, epoch.time);
+            if (t.pending) {
+                if (step) {
+                    undoPending(prn);
+                } else {
+                    settlePending(t);
+                }
+            } else if (step) {
+                t.carrierCorrection -= cycles;
+                t.pending = Slip{epoch.time, prn, cycles, "carrier"};
             }
         }
+    }
+
+    // A pending slip that no later epoch can confirm any more is reported as found.
+    void settlePending(Tracking& t) {
+        if (t.pending) {
+            t.pending->cycles = std::round(t.pending->cycles * 100.0) / 100.0;
+            m_report.slips.push_back(*t.pending);
+            t.pending.reset();
+        }
+    }
+
+    void undoPending(int prn) {
+        Tracking& t = trackingOf(prn);
+        const double cycles = t.pending->cycles;
+        t.carrierCorrection += cycles;
+        figuresOf(prn).cmc.back().value -= cycles * kLambda;
+        *t.lastCmc -= cycles * kLambda;
+        t.carrier.clear();
+        t.pending.reset();
     }
 
     // At one interval, a cycle; longer spacings add what the range's jerk can bend the carrier.
@@ -507,6 +583,7 @@ class SignalAnalysis {
         if (t.lastCmc) {
             const double jump = cmc - *t.lastCmc;
             if (clockJumped) {
+                settlePending(t);
                 // The carrier's counter may have wrapped at the step: keep the series continuous.
                 t.carrierCorrection += jump / kLambda;
                 t.carrier.clear();
@@ -526,6 +603,7 @@ class SignalAnalysis {
     const EphemerisStore& m_store;
     double m_interval;
     std::optional<gnss::LocalFrame> m_frame;
+    std::array<OrbitGrid, 33> m_orbits;
     double m_codeCorrection = 0.0;  // [m], the clock jumps so far
     std::array<SatelliteFigures, 33> m_figures;
     std::array<Tracking, 33> m_tracking;
@@ -657,6 +735,9 @@ Report analyse(const Observations& in, const Thresholds& thresholds) {
         signal.epoch(epoch);
     }
     signal.finish();
+    // Carrier slips are confirmed an epoch after they are found.
+    std::stable_sort(report.slips.begin(), report.slips.end(),
+                     [](const Slip& a, const Slip& b) { return a.time < b.time; });
     report.ephemerides = ephemerisFigures(report, store);
     if (anyEphemeris) {
         for (const SatelliteFigures& sat : report.satellites) {

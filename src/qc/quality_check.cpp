@@ -70,15 +70,18 @@ Report checkFile(const fs::path& path, const Thresholds& thresholds) {
     }
 }
 
-void writeHtmlReport(const fs::path& logPath, const fs::path& htmlPath,
-                     const Thresholds& thresholds) {
-    const std::string page =
-        htmlReport(checkFile(logPath, thresholds), logPath.filename().string());
+void writeHtmlFile(const Report& report, std::string_view title, const fs::path& htmlPath) {
+    const std::string page = htmlReport(report, title);
     std::ofstream out(htmlPath, std::ios::binary | std::ios::trunc);
     if (!out || !out.write(page.data(), static_cast<std::streamsize>(page.size())) ||
         !out.flush()) {
         throw QualityCheckError("cannot write " + htmlPath.string());
     }
+}
+
+void writeHtmlReport(const fs::path& logPath, const fs::path& htmlPath,
+                     const Thresholds& thresholds) {
+    writeHtmlFile(checkFile(logPath, thresholds), logPath.filename().string(), htmlPath);
 }
 
 }  // namespace zev::qc

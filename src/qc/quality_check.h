@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <stdexcept>
+#include <string_view>
 
 #include "qc/report.h"
 
@@ -16,6 +17,11 @@ struct QualityCheckError : std::runtime_error {
 // The report of `path`. Throws QualityCheckError with a message naming the file when it cannot
 // be read or is a RINEX file it cannot use; a log with nothing usable gives a report that says so.
 Report checkFile(const std::filesystem::path& path, const Thresholds& thresholds);
+
+// Writes the HTML page of `report` (about `title`, usually the file's name) to `htmlPath`.
+// Throws QualityCheckError when it cannot be written.
+void writeHtmlFile(const Report& report, std::string_view title,
+                   const std::filesystem::path& htmlPath);
 
 // For the utility: checks `logPath` and writes the self-contained HTML page to `htmlPath`, for
 // the system's browser to open. Throws QualityCheckError when the file cannot be read or the page

@@ -3,6 +3,7 @@
 // by analyse(); how each figure is made is told in docs/qc.md.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -37,8 +38,8 @@ struct SessionFigures {
     std::optional<double> start, end;  // first and last epoch [GPS s]
     double duration = 0.0;             // [s]
     double interval = 0.0;             // [s], the most common spacing of epochs
-    long expectedEpochs = 0;           // at the interval from start to end
-    long presentEpochs = 0;
+    std::int64_t expectedEpochs = 0;   // at the interval from start to end
+    std::int64_t presentEpochs = 0;
     std::vector<Gap> gaps;
     std::vector<EventRecord> events;
     FeatureCounts features;

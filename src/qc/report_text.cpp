@@ -184,9 +184,9 @@ void appendPositions(std::string& out, const Report& report) {
     }
     std::vector<std::string> modes;
     for (const auto& [mode, count] : p.fixesByMode) {
-        modes.push_back(fmt::format("mode {}: {}", mode, count));
+        modes.push_back(fmt::format("{} in mode {}", count, mode));
     }
-    out += wrapped(modes, fmt::format("  fixes {} usable, by mode ", p.usableFixes));
+    out += wrapped(modes, fmt::format("  fixes ({} usable): ", p.usableFixes));
     if (p.stdDevEnu) {
         out += fmt::format("  std dev east {:.2f} m, north {:.2f} m, up {:.2f} m ({})\n",
                            (*p.stdDevEnu)[0], (*p.stdDevEnu)[1], (*p.stdDevEnu)[2],
@@ -211,13 +211,13 @@ std::string gpsTimeText(double gpsSeconds) {
         second = 0.0;
     }
     const gps::Date date = gps::civilFromDays(gps::kGpsEpochUnixDays + dayIndex);
-    const long tenths = std::lround(second * 10.0);
+    const long long tenths = std::llround(second * 10.0);
     return fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}.{}", date.year, date.month, date.day,
                        tenths / 36000, tenths / 600 % 60, tenths / 10 % 60, tenths % 10);
 }
 
 std::string durationText(double seconds) {
-    const long s = std::lround(seconds);
+    const long long s = std::llround(seconds);
     if (s < 60) {
         return fmt::format("{} s", s);
     }

@@ -77,9 +77,13 @@ std::optional<double> number(std::string_view text) {
     return value;
 }
 
+// A whole number within int's range, else `fallback`.
+int whole(double value, int fallback) {
+    return std::isfinite(value) && std::fabs(value) < 1e9 ? static_cast<int>(value) : fallback;
+}
+
 int integer(std::string_view text, int fallback = -1) {
-    const auto value = number(text);
-    return value && std::fabs(*value) < 1e9 ? static_cast<int>(*value) : fallback;
+    return whole(number(text).value_or(NAN), fallback);
 }
 
 // GPS seconds of a calendar time; a two-digit year from 80 on is of the 1900s.
@@ -175,7 +179,7 @@ void readNavigation(std::string_view text, Observations& session) {
         };
         nav::Ephemeris e;
         e.af0 = value(0, 1), e.af1 = value(0, 2), e.af2 = value(0, 3);
-        e.iode = static_cast<int>(value(1, 0)), e.crs = value(1, 1), e.deltaN = value(1, 2),
+        e.iode = whole(value(1, 0), 0), e.crs = value(1, 1), e.deltaN = value(1, 2),
         e.m0 = value(1, 3);
         e.cuc = value(2, 0), e.e = value(2, 1), e.cus = value(2, 2), e.sqrtA = value(2, 3);
         e.toe = value(3, 0), e.cic = value(3, 1), e.omega0 = value(3, 2), e.cis = value(3, 3);
@@ -183,7 +187,7 @@ void readNavigation(std::string_view text, Observations& session) {
         e.idot = value(5, 0);
         const double week = value(5, 2), health = value(6, 1);
         e.tgd = value(6, 2);
-        e.iodc = static_cast<int>(value(6, 3));
+        e.iodc = whole(value(6, 3), 0);
         e.toc = e.toe;
         const int prn = integer(field(record[0], 0, 2), 0);
         record.clear();
@@ -193,8 +197,8 @@ void readNavigation(std::string_view text, Observations& session) {
         if (prn < 1 || prn > 32 || !complete) {
             continue;
         }
-        e.week10 = std::isfinite(week) ? static_cast<int>(week) % gps::kWeekRollover : 0;
-        e.health = static_cast<int>(health);
+        e.week10 = whole(week, 0) % gps::kWeekRollover;
+        e.health = whole(health, 1);
         for (double* v : {&e.af0, &e.af1, &e.af2, &e.crs, &e.deltaN, &e.cuc, &e.e, &e.cus, &e.cic,
                           &e.cis, &e.crc, &e.omega, &e.omegaDot, &e.idot, &e.tgd}) {
             if (!std::isfinite(*v)) {

@@ -50,8 +50,11 @@ double gpsTime(const json& epoch) {
            epoch.at("receiveTime").get<double>();
 }
 
+// Across a change of the broadcast sets (at 12:00), whose clock terms step the synthesized
+// carrier by a fraction of a cycle: no slip may come of it.
 TEST(QualityCheck, CleanStaticLogReportsNoFaultAndPassesTheVerdict) {
-    const Report report = checkFile(synthesize("clean", "--duration 1200 --seed 3"), {});
+    const Report report = checkFile(
+        synthesize("clean", "--duration 1200 --seed 5 --start '2026-03-14 11:50:00'"), {});
     EXPECT_EQ(report.session.presentEpochs, 1200);
     EXPECT_EQ(report.session.expectedEpochs, 1200);
     EXPECT_DOUBLE_EQ(report.session.interval, 1.0);
