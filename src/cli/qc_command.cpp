@@ -95,7 +95,7 @@ int runQc(const QcArguments& arguments) {
                 all.push_back(std::move(j));
             }
         }
-        fmt::print("{}\n", all.dump(1));
+        fmt::print("{}\n", all.dump());
     }
     return checked ? kExitSuccess : kExitFailed;
 }

@@ -57,27 +57,24 @@ json satelliteJson(const SatelliteFigures& sat) {
                         {"epochs", arc.epochs},
                         {"cmcRms", optional(arc.cmcRms)}});
     }
-    json track = json::array();
+    // Series as columns: one array per quantity, the same length.
+    json gps = json::array(), elevation = json::array(), azimuth = json::array();
     for (const TrackPoint& p : sat.track) {
-        track.push_back({p.time, p.elevation, p.azimuth});
+        gps.push_back(p.time);
+        elevation.push_back(p.elevation);
+        azimuth.push_back(p.azimuth);
     }
-    json cmc = json::array();
+    json cmcTime = json::array(), cmcValue = json::array();
     for (const SeriesPoint& p : sat.cmc) {
-        cmc.push_back({p.time, p.value});
+        cmcTime.push_back(p.time);
+        cmcValue.push_back(p.value);
     }
     return {{"prn", sat.prn},
             {"epochs", sat.epochs},
             {"arcs", arcs},
             {"maxElevation", optional(sat.maxElevation)},
-            {"track", {{"columns", {"gps", "elevation", "azimuth"}}, {"rows", track}}},
-            {"codeMinusCarrier", {{"columns", {"gps", "metres"}}, {"rows", cmc}}}};
-}
-
-json dopJson(const std::optional<gnss::Dop>& dop) {
-    if (!dop) {
-        return nullptr;
-    }
-    return {{"gdop", dop->gdop}, {"pdop", dop->pdop}, {"hdop", dop->hdop}, {"vdop", dop->vdop}};
+            {"track", {{"gps", gps}, {"elevation", elevation}, {"azimuth", azimuth}}},
+            {"codeMinusCarrier", {{"gps", cmcTime}, {"metres", cmcValue}}}};
 }
 
 json positionsJson(const PositionFigures& p) {
@@ -106,12 +103,17 @@ json jsonReport(const Report& report) {
     for (const SatelliteFigures& sat : report.satellites) {
         satellites.push_back(satelliteJson(sat));
     }
-    json epochs = json::array();
+    json epochs{{"gps", json::array()},  {"tracked", json::array()}, {"aboveMask", json::array()},
+                {"gdop", json::array()}, {"pdop", json::array()},    {"hdop", json::array()},
+                {"vdop", json::array()}};
     for (const EpochFigures& e : report.epochs) {
-        epochs.push_back({{"gps", e.time},
-                          {"tracked", e.tracked},
-                          {"aboveMask", optional(e.aboveMask)},
-                          {"dop", dopJson(e.dop)}});
+        epochs["gps"].push_back(e.time);
+        epochs["tracked"].push_back(e.tracked);
+        epochs["aboveMask"].push_back(optional(e.aboveMask));
+        epochs["gdop"].push_back(e.dop ? json(e.dop->gdop) : json(nullptr));
+        epochs["pdop"].push_back(e.dop ? json(e.dop->pdop) : json(nullptr));
+        epochs["hdop"].push_back(e.dop ? json(e.dop->hdop) : json(nullptr));
+        epochs["vdop"].push_back(e.dop ? json(e.dop->vdop) : json(nullptr));
     }
     json slips = json::array();
     for (const Slip& slip : report.slips) {

@@ -57,7 +57,7 @@ TEST(QcCommand, TextFitsATerminalAndJsonHoldsEveryPartOfEachFileInOrder) {
     EXPECT_EQ(all[0]["session"]["epochsPresent"], 600);
     EXPECT_EQ(all[1]["positions"]["usableFixes"], 0);  // raw data only: no fixes, still a report
     // Without fixes the elevations are seen from a position solved from the pseudoranges.
-    EXPECT_FALSE(all[1]["epochs"][0]["dop"].is_null());
+    EXPECT_FALSE(all[1]["epochs"]["pdop"][0].is_null());
 }
 
 TEST(QcCommand, AFileThatCannotBeReadFailsWhateverTheOthersVerdicts) {
