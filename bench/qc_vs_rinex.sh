@@ -23,12 +23,8 @@ for ((i = 0; i < rounds; i++)); do
   measure "$build"/bin/zev rinex --out-dir "$work/rinex" "$work/day.ZEV" >>"$work/rinex.times"
 done
 
-qc_s=$(cut -d' ' -f1 "$work/qc.times" | median)
-qc_kb=$(cut -d' ' -f2 "$work/qc.times" | median)
-qc_cpu=$(cut -d' ' -f3 "$work/qc.times" | median)
-rinex_s=$(cut -d' ' -f1 "$work/rinex.times" | median)
-rinex_kb=$(cut -d' ' -f2 "$work/rinex.times" | median)
-rinex_cpu=$(cut -d' ' -f3 "$work/rinex.times" | median)
+read -r qc_s qc_kb qc_cpu <<<"$(medians "$work/qc.times")"
+read -r rinex_s rinex_kb rinex_cpu <<<"$(medians "$work/rinex.times")"
 log_mb=$(echo "$(stat -c %s "$work/day.ZEV") / 1048576" | bc -l)
 printf 'zev qc     %6.3f s wall  %6.3f s cpu  %7.1f MB peak  (log %.1f MB, report %.1f MB)\n' "$qc_s" "$qc_cpu" "$(echo "$qc_kb / 1024" | bc -l)" "$log_mb" "$(echo "$(stat -c %s "$work/day.html") / 1048576" | bc -l)"
 printf 'zev rinex  %6.3f s wall  %6.3f s cpu  %7.1f MB peak\n' "$rinex_s" "$rinex_cpu" "$(echo "$rinex_kb / 1024" | bc -l)"
