@@ -268,7 +268,7 @@ Observations readRinex(std::string_view observation, std::string_view navigation
                 record += padded;
             }
             const char system = satellite.empty() ? ' ' : satellite[0];
-            const int prn = integer(std::string_view(satellite).substr(1), 0);
+            const int prn = integer(field(satellite, 1, 2), 0);
             const auto code = number(field(record, *c1 * kObservationWidth, 14));
             const auto carrier = number(field(record, *l1 * kObservationWidth, 14));
             if ((system == 'G' || system == ' ') && prn >= 1 && prn <= 32 && code && carrier) {
