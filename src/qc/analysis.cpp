@@ -396,7 +396,9 @@ class SignalAnalysis {
                         {epoch.time, angles.elevation / kDegree, angles.azimuth / kDegree});
                     sat.maxElevation =
                         std::max(sat.maxElevation.value_or(-90.0), angles.elevation / kDegree);
-                    if (angles.elevation >= m_report.thresholds.maskDeg * kDegree) {
+                    // An unhealthy satellite is seen but not counted on: no solution uses it.
+                    const bool healthy = orbitOf(m.prn).ephemeris->health == 0;
+                    if (healthy && angles.elevation >= m_report.thresholds.maskDeg * kDegree) {
                         ++above;
                         directions.push_back(gnss::enuUnitVector(angles));
                     }
@@ -438,9 +440,11 @@ class SignalAnalysis {
         return (m.carrier + t.carrierCorrection) * kLambda;
     }
 
+    OrbitGrid& orbitOf(int prn) { return m_orbits[static_cast<std::size_t>(prn)]; }
+
     // The satellite's position at `time`; none without an ephemeris for it.
     std::optional<gnss::Vec3> satellitePosition(int prn, double time) {
-        OrbitGrid& grid = m_orbits[static_cast<std::size_t>(prn)];
+        OrbitGrid& grid = orbitOf(prn);
         const double start = std::floor(time / kOrbitStep) * kOrbitStep;
         if (grid.start != start) {
             const nav::Ephemeris* eph = m_store.at(prn, start);

@@ -158,7 +158,8 @@ void appendEphemerides(std::string& out, const Report& report) {
         sets += e.sets;
         age = std::max(age, e.maxAge.value_or(0.0));
         if (e.unhealthySets > 0) {
-            unhealthy.push_back(fmt::format("G{:02} ({} sets)", e.prn, e.unhealthySets));
+            unhealthy.push_back(
+                fmt::format("G{:02} ({} of {} sets)", e.prn, e.unhealthySets, e.sets));
         }
     }
     out += fmt::format("  {} sets for {} satellites, largest age when used {}\n", sets,

@@ -181,6 +181,14 @@ TEST(QualityCheck, UnhealthySatelliteAndMultipathAreSeen) {
                                   [&](auto& e) { return e.prn == prn; });
     ASSERT_NE(eph, report.ephemerides.end());
     EXPECT_EQ(eph->unhealthySets, eph->sets);
+    // Seen, but never counted on: the satellites above the mask leave it out.
+    const auto sat = std::find_if(report.satellites.begin(), report.satellites.end(),
+                                  [&](auto& s) { return s.prn == prn; });
+    ASSERT_NE(sat, report.satellites.end());
+    EXPECT_FALSE(sat->track.empty());
+    const Report healthy = checkFile(test::processDir() / "health-clean.ZEV", {});
+    ASSERT_EQ(healthy.epochs.size(), report.epochs.size());
+    EXPECT_EQ(*report.epochs[0].aboveMask, *healthy.epochs[0].aboveMask - 1);
     // Multipath of 2 m at 10 deg: the lowest satellite's code minus carrier is no longer cm-level.
     double worst = 0;
     for (const SatelliteFigures& sat : report.satellites) {
