@@ -106,7 +106,7 @@ struct PositionFigures {
     std::optional<gnss::Vec3> mean;  // ECEF [m] of the usable fixes
     std::optional<gnss::Geodetic> meanGeodetic;
     std::optional<gnss::Vec3> stdDevEnu;  // [m] east, north, up around the mean
-    bool isStatic = false;                // horizontal scatter within kStaticScatter
+    bool isStatic = false;                // horizontal scatter under 10 m (one sigma)
     std::vector<gnss::Vec3> offsetsEnu;   // [m] of each usable fix from the mean
 };
 

@@ -58,6 +58,14 @@ TEST(QcCommand, TextFitsATerminalAndJsonHoldsEveryPartOfEachFileInOrder) {
     EXPECT_EQ(all[1]["positions"]["usableFixes"], 0);  // raw data only: no fixes, still a report
     // Without fixes the elevations are seen from a position solved from the pseudoranges.
     EXPECT_FALSE(all[1]["epochs"]["pdop"][0].is_null());
+
+    // Several files and --html: a folder of pages, one per file.
+    const fs::path pages = zev::test::processDir() / "pages";
+    EXPECT_EQ(
+        runCommand(addQcCommand, "qc", {"--html", pages.string(), a.string(), b.string()}).status,
+        0);
+    EXPECT_TRUE(fs::is_regular_file(pages / "qc-a.ZEV.html"));
+    EXPECT_TRUE(fs::is_regular_file(pages / "qc-b.ZEV.html"));
 }
 
 TEST(QcCommand, AFileThatCannotBeReadFailsWhateverTheOthersVerdicts) {
