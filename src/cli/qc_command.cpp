@@ -32,7 +32,7 @@ struct QcArguments {
     int jobs = 0;  // addJobsOption gives the default
 };
 
-// Where the page of `file` goes: `html` itself for one file, NAME.html inside it for several.
+// Where the page of `file` goes: `html` itself for one file, FILE.html inside it for several.
 fs::path htmlPathFor(const QcArguments& arguments, const fs::path& file) {
     const fs::path html = platform::pathFromText(arguments.html);
     if (arguments.files.size() == 1) {
@@ -114,7 +114,7 @@ void addQcCommand(CLI::App& app, int& status) {
         ->required();
     cmd->add_option("--html", arguments->html,
                     "Also write a self-contained HTML report with plots (for several files: a "
-                    "folder, one NAME.html per file)");
+                    "folder holding FILE.html for each FILE)");
     cmd->add_flag("--json", arguments->json, "Print every figure as one JSON array for programs");
     cmd->add_option("--mask", th.maskDeg, "Elevation mask [deg] for the satellites and DOP")
         ->check(CLI::Range(0.0, 90.0))
