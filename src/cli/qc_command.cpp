@@ -5,6 +5,7 @@
 #include <fmt/core.h>
 
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -95,7 +96,8 @@ int runQc(const QcArguments& arguments) {
                 all.push_back(std::move(j));
             }
         }
-        fmt::print("{}\n", all.dump());
+        // Streamed: a day of epochs makes tens of megabytes of text.
+        std::cout << all << '\n';
     }
     return checked ? kExitSuccess : kExitFailed;
 }
