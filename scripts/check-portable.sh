@@ -16,7 +16,7 @@ core_folders=(
   src/suite/tags src/zevconv/postag src/zevconv/driver
   src/util/firmware src/platform/portio
   src/suite/results src/suite/files src/suite/components src/suite/rawlog src/suite/project
-  src/zevconv/obsorb
+  src/zevconv/obsorb src/qc
 )
 # ...except the parts that are Qt by design (the RINEX library's exported entry and its window,
 # the parameters, firmware and download windows, the settings store) and the Linux port driver,
@@ -27,9 +27,11 @@ not_core=(src/rinex/entry.cpp src/rinex/tfrinex.cpp src/util/parameters/paramete
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-# Only fmt of the system's headers: the rest of /usr/include is the Linux C library.
+# Only fmt and nlohmann-json of the system's headers: the rest of /usr/include is the Linux C
+# library.
 mkdir -p "$work/include"
 ln -s /usr/include/fmt "$work/include/fmt"
+ln -s /usr/include/nlohmann "$work/include/nlohmann"
 
 sources=()
 for folder in "${core_folders[@]}"; do

@@ -8,6 +8,7 @@ namespace zev::cli {
 
 void addInfoCommand(CLI::App& app, int& status);
 void addRinexCommand(CLI::App& app, int& status);
+void addQcCommand(CLI::App& app, int& status);
 void addParamsCommand(CLI::App& app, int& status);
 void addFirmwareCommand(CLI::App& app, int& status);
 void addPlotenCommand(CLI::App& app, int& status);

@@ -29,6 +29,7 @@ int main(int argc, char** argv) {
     zev::cli::addInfoCommand(app, status);
     zev::cli::addRinexCommand(app, status);
     zev::cli::addPlotenCommand(app, status);
+    zev::cli::addQcCommand(app, status);
     zev::cli::addDumpCommand(app, status);
     zev::cli::addListCommand(app, status);
     zev::cli::addDownloadCommand(app, status);

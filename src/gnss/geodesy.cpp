@@ -31,4 +31,10 @@ Geodetic geodeticFromEcef(const Vec3& position, const Ellipsoid& ellipsoid) {
     return {latitude, std::atan2(position[1], position[0]), height};
 }
 
+std::array<Vec3, 3> enuAxes(const Geodetic& position) {
+    const double sl = std::sin(position.latitude), cl = std::cos(position.latitude);
+    const double so = std::sin(position.longitude), co = std::cos(position.longitude);
+    return {{{-so, co, 0.0}, {-sl * co, -sl * so, cl}, {cl * co, cl * so, sl}}};
+}
+
 }  // namespace zev::gnss

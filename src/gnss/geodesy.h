@@ -32,4 +32,7 @@ Vec3 ecefFromGeodetic(const Geodetic& position, const Ellipsoid& ellipsoid = kWg
 // Iterated to well below a millimetre anywhere outside the Earth's centre.
 Geodetic geodeticFromEcef(const Vec3& position, const Ellipsoid& ellipsoid = kWgs84);
 
+// The east, north and up unit vectors (ECEF) of the local frame at a geodetic position.
+std::array<Vec3, 3> enuAxes(const Geodetic& position);
+
 }  // namespace zev::gnss

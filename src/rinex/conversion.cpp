@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -112,20 +111,11 @@ class OutputFile : public TextSink {
 
 // The whole log (rawlog/log_file.h says what can be one).
 std::vector<std::uint8_t> readWholeFile(const fs::path& path) {
-    if (const auto reason = rawlog::notALogFile(path)) {
-        throw ConversionError(path.string() + " " + *reason);
+    try {
+        return rawlog::readLogFile(path);
+    } catch (const rawlog::LogReadError& e) {
+        throw ConversionError(e.what());
     }
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) {
-        throw ConversionError("cannot read " + path.string());
-    }
-    const auto size = static_cast<std::size_t>(in.tellg());
-    std::vector<std::uint8_t> bytes(size);
-    in.seekg(0);
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size))) {
-        throw ConversionError("cannot read " + path.string());
-    }
-    return bytes;
 }
 
 // A name `path` + `suffix` + a number that no file had, reserved by creating it empty.

@@ -36,7 +36,7 @@ check() {
 }
 
 # Subcommands, options and values; "..." means the offer starts with the words before it.
-check "zev " "download dump erase firmware info list params ploten rinex"
+check "zev " "download dump erase firmware info list params ploten qc rinex"
 check "zev d" "download dump"
 check "zev params " "set show"
 check "zev params show --" "--help --json --port"

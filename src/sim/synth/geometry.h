@@ -1,10 +1,12 @@
-// Topocentric angles and vector helpers used by the synthesizer, on WGS-84.
+// Topocentric angles and vector helpers used by the synthesizer, on WGS-84 (the local frame
+// from gnss/geodesy.h).
 #pragma once
 
 #include <optional>
 #include <span>
 
 #include "gnss/geodesy.h"
+#include "gnss/orbit.h"
 
 namespace zev::sim {
 
@@ -25,15 +27,10 @@ double elevation(const Vec3& observer, const Vec3& up, const Vec3& target);
 // Azimuth [rad, 0..2 pi, from north through east] of `target` seen from `observer` (both ECEF).
 double azimuth(const Vec3& observer, const Vec3& target);
 
-// Dilution of precision of a position and clock solution at `observer` from the satellites at
-// `satellites` (ECEF), in the local east, north, up frame.
-struct Dop {
-    double gdop = 0;
-    double pdop = 0;
-    double hdop = 0;
-    double vdop = 0;
-};
+using gnss::Dop;
 
+// Dilution of precision of a position and clock solution at `observer` from the satellites at
+// `satellites` (ECEF), in the local east, north, up frame (gnss/orbit.h).
 // None with fewer than four satellites or a singular geometry.
 std::optional<Dop> dilutionOfPrecision(const Vec3& observer, std::span<const Vec3> satellites);
 

@@ -12,7 +12,6 @@ namespace {
 
 constexpr double kDegree = gps::kPi / 180.0;
 constexpr int kPlanes = 6;
-constexpr int kHalfWeek = gps::kSecondsPerWeek / 2;
 
 // Into [-pi, pi), the range of the broadcast angle fields.
 double wrapAngle(double angle) {
@@ -21,47 +20,6 @@ double wrapAngle(double angle) {
 }
 
 }  // namespace
-
-SatelliteState satelliteAt(const nav::Ephemeris& eph, double timeOfWeek) {
-    const double a = eph.sqrtA * eph.sqrtA;
-    double tk = timeOfWeek - eph.toe;
-    if (tk > kHalfWeek) {
-        tk -= gps::kSecondsPerWeek;
-    } else if (tk < -kHalfWeek) {
-        tk += gps::kSecondsPerWeek;
-    }
-    const double n = std::sqrt(gps::kEarthGM / (a * a * a)) + eph.deltaN;
-    const double m = eph.m0 + n * tk;
-    double e = m;
-    for (int i = 0; i < 30; ++i) {
-        const double step = (e - eph.e * std::sin(e) - m) / (1.0 - eph.e * std::cos(e));
-        e -= step;
-        if (std::fabs(step) < 1e-14) {
-            break;
-        }
-    }
-    const double sinE = std::sin(e), cosE = std::cos(e);
-    const double nu = std::atan2(std::sqrt(1.0 - eph.e * eph.e) * sinE, cosE - eph.e);
-    const double phi = nu + eph.omega;
-    const double sin2 = std::sin(2.0 * phi), cos2 = std::cos(2.0 * phi);
-    const double u = phi + eph.cus * sin2 + eph.cuc * cos2;
-    const double r = a * (1.0 - eph.e * cosE) + eph.crs * sin2 + eph.crc * cos2;
-    const double i = eph.i0 + eph.idot * tk + eph.cis * sin2 + eph.cic * cos2;
-    const double x = r * std::cos(u), y = r * std::sin(u);
-    const double node = eph.omega0 + (eph.omegaDot - gps::kEarthRotationRate) * tk -
-                        gps::kEarthRotationRate * eph.toe;
-    const double cosNode = std::cos(node), sinNode = std::sin(node), cosI = std::cos(i);
-
-    double dt = timeOfWeek - eph.toc;
-    if (dt > kHalfWeek) {
-        dt -= gps::kSecondsPerWeek;
-    } else if (dt < -kHalfWeek) {
-        dt += gps::kSecondsPerWeek;
-    }
-    const double relativistic = gps::kRelativisticF * eph.e * eph.sqrtA * sinE;
-    return {{x * cosNode - y * cosI * sinNode, x * sinNode + y * cosI * cosNode, y * std::sin(i)},
-            eph.af0 + eph.af1 * dt + eph.af2 * dt * dt + relativistic};
-}
 
 Constellation::Constellation(int satelliteCount, std::uint64_t seed, int startWeek)
     : m_startWeek(startWeek) {

@@ -1,11 +1,12 @@
 // GPS constellation model: Keplerian orbits published as broadcast ephemerides on a two-hour
-// grid, and the IS-GPS-200 user algorithm (20.3.3.3.3) for satellite position and clock.
+// grid; positions from them by the shared user algorithm (gnss/orbit.h).
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "format/nav_words.h"
+#include "gnss/orbit.h"
 #include "sim/synth/geometry.h"
 
 namespace zev::sim {
@@ -14,15 +15,8 @@ inline constexpr int kEphemerisPeriod = 7200;  // [s] between successive toe/toc
 inline constexpr int kMinSatellites = 24;
 inline constexpr int kMaxSatellites = 31;
 
-struct SatelliteState {
-    Vec3 position;     // ECEF at the given time [m]
-    double clock = 0;  // satellite clock offset af0 + af1 dt + af2 dt^2 + relativistic [s]
-};
-
-// Satellite position and clock offset at GPS time of week `timeOfWeek` [s] from a broadcast
-// ephemeris (the week crossover of tk handled as IS-GPS-200 prescribes). An L1-only user
-// subtracts eph.tgd from `clock`.
-SatelliteState satelliteAt(const nav::Ephemeris& eph, double timeOfWeek);
+using gnss::satelliteAt;
+using gnss::SatelliteState;
 
 // A seeded constellation of 24 to 31 satellites in six planes. Each satellite follows one
 // continuous orbit; the ephemeris broadcast in each two-hour slot describes it from the toe at the
