@@ -29,6 +29,9 @@ int main(int argc, char** argv) {
     zev::cli::addInfoCommand(app, status);
     zev::cli::addRinexCommand(app, status);
     zev::cli::addPlotenCommand(app, status);
+#ifdef ZEV_WITH_GDAL
+    zev::cli::addExportCommand(app, status);
+#endif
     zev::cli::addDumpCommand(app, status);
     zev::cli::addListCommand(app, status);
     zev::cli::addDownloadCommand(app, status);

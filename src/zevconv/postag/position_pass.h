@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <istream>
 #include <optional>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "suite/files/gps_time.h"
 #include "suite/files/project_paths.h"
 #include "zevconv/errors/errors.h"
+#include "zevconv/postag/position_writer.h"
 #include "zevconv/postag/tag_collector.h"
 #include "zevconv/progress/wait.h"
 
@@ -36,6 +38,16 @@ Result ConvertPositionsAndTags(const char* logPath, std::uint8_t contentFlags,
                                std::uint32_t startPercent, std::uint32_t endPercent,
                                const std::vector<EpochTime>* epochs,
                                const PositionPassEnvironment& environment = {});
+
+// The pass's reading loop, which every reader of a log's features shares: the records of `log`
+// (from its start) in order, positions through `positions` and feature events, attributes and
+// vertices into `tags`, which is told of the end of the log. Without positions in the log the
+// measurement epochs, dated by `epochs`, are the vertex candidates. `beforeRecord` is asked
+// before each record with the stream offset behind it; when it answers false the reading stops
+// there and the result is false.
+bool ReadFeatureRecords(std::istream& log, bool positionsPresent,
+                        const std::vector<EpochTime>& epochs, PositionWriter& positions,
+                        TagCollector& tags, const std::function<bool(std::int64_t)>& beforeRecord);
 
 // ConvertPositionsAndTags's success when some feature events were dropped.
 inline constexpr Result kFeaturesDropped = 4;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfenv>
 #include <cmath>
+#include <utility>
 
 #include "gnss/week.h"
 #include "rawlog/blocks.h"
@@ -38,6 +39,8 @@ PositionWriter::PositionWriter(const std::optional<std::filesystem::path>& posit
     }
 }
 
+PositionWriter::PositionWriter(PointSink sink) : m_sink(std::move(sink)) {}
+
 PositionWriter::~PositionWriter() {
     try {
         Close();
@@ -47,6 +50,11 @@ PositionWriter::~PositionWriter() {
 }
 
 bool PositionWriter::writePending() {
+    if (m_pending && m_sink) {
+        m_pending = false;
+        m_sink(m_current, m_tagPoint);
+        return true;
+    }
     if (!m_pending || !m_file) {
         return true;
     }
@@ -55,6 +63,11 @@ bool PositionWriter::writePending() {
 }
 
 void PositionWriter::Close() {
+    if (m_sink) {
+        writePending();
+        m_sink = nullptr;
+        return;
+    }
     if (!m_file) {
         return;
     }
