@@ -77,8 +77,8 @@ void reportLog(const std::string& path, const exporter::LogFeatures& log, bool t
 int runExport(const ExportArguments& arguments) {
     exporter::ExportTarget target;
     try {
-        target = exporter::prepareTarget(platform::pathFromText(arguments.target),
-                                         arguments.options);
+        target =
+            exporter::prepareTarget(platform::pathFromText(arguments.target), arguments.options);
     } catch (const exporter::ExportError& e) {
         fmt::print(stderr, "zev export: {}; nothing written\n", e.what());
         return kExitUsage;
@@ -88,21 +88,21 @@ int runExport(const ExportArguments& arguments) {
         logs.push_back({log, platform::pathFromText(log)});
     }
     std::vector<std::optional<exporter::LogFeatures>> collected(logs.size());
-    const bool read = runCampaign(
-        logs, arguments.jobs, "zev export",
-        [&](const CampaignLog& log, LogReport& report, LogProgress& progress) {
-            const auto index = static_cast<std::size_t>(&log - logs.data());
-            try {
-                exporter::LogFeatures features = exporter::collectFeatures(
-                    platform::pathFromText(log.path), arguments.options.track,
-                    [&progress](int percent) { progress.percentDone(percent); });
-                reportLog(log.path, features, arguments.options.track, report);
-                collected[index] = std::move(features);
-            } catch (const exporter::ExportError& e) {
-                report.err("zev export: {}\n", e.what());
-                report.fail();
-            }
-        });
+    const bool read =
+        runCampaign(logs, arguments.jobs, "zev export",
+                    [&](const CampaignLog& log, LogReport& report, LogProgress& progress) {
+                        const auto index = static_cast<std::size_t>(&log - logs.data());
+                        try {
+                            exporter::LogFeatures features = exporter::collectFeatures(
+                                platform::pathFromText(log.path), arguments.options.track,
+                                [&progress](int percent) { progress.percentDone(percent); });
+                            reportLog(log.path, features, arguments.options.track, report);
+                            collected[index] = std::move(features);
+                        } catch (const exporter::ExportError& e) {
+                            report.err("zev export: {}\n", e.what());
+                            report.fail();
+                        }
+                    });
     std::vector<exporter::LogFeatures> inOrder;
     for (std::optional<exporter::LogFeatures>& log : collected) {
         if (log) {

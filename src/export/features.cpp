@@ -52,7 +52,7 @@ int weakness(Solution solution) {
 
 Solution solutionOf(std::uint8_t tagSolutionKind) {
     return tagSolutionKind == suite::TagPoint::kSolutionFixDifferential ? Solution::Differential
-                                                                         : Solution::Autonomous;
+                                                                        : Solution::Autonomous;
 }
 
 GpsInstant instantOf(suite::GpsTimeMs stamp) {
@@ -134,8 +134,8 @@ Feature pointOf(const conv::Feature& node, FeatureKind kind) {
 // its end; of its own end only the first fix is the line's (later ones are the walk to the next
 // feature).
 void addLine(const conv::Feature& node, LogFeatures& out) {
-    Feature line = headerOf(node, node.code == event::AreaStart ? FeatureKind::Area
-                                                                : FeatureKind::Line);
+    Feature line =
+        headerOf(node, node.code == event::AreaStart ? FeatureKind::Area : FeatureKind::Line);
     appendWalk(line.vertices, node.vertices);
     for (const conv::Feature& child : node.children) {
         if (child.code != event::SegmentStart) {
@@ -160,10 +160,9 @@ void addLine(const conv::Feature& node, LogFeatures& out) {
     }
     summarise(line);
     // The line before its segments, as the log has it.
-    const auto segments = std::count_if(out.features.rbegin(), out.features.rend(),
-                                        [&node](const Feature& feature) {
-                                            return feature.parentNumber == node.number;
-                                        });
+    const auto segments = std::count_if(
+        out.features.rbegin(), out.features.rend(),
+        [&node](const Feature& feature) { return feature.parentNumber == node.number; });
     out.features.insert(out.features.end() - segments, std::move(line));
 }
 
@@ -256,12 +255,24 @@ std::string isoUtc(GpsInstant time) {
     using namespace std::chrono;
     // GPS minus UTC from each date on, in seconds.
     static constexpr std::array<std::pair<year_month_day, int>, 18> kLeapSeconds{{
-        {1981y / July / 1, 1},    {1982y / July / 1, 2},    {1983y / July / 1, 3},
-        {1985y / July / 1, 4},    {1988y / January / 1, 5}, {1990y / January / 1, 6},
-        {1991y / January / 1, 7}, {1992y / July / 1, 8},    {1993y / July / 1, 9},
-        {1994y / July / 1, 10},   {1996y / January / 1, 11}, {1997y / July / 1, 12},
-        {1999y / January / 1, 13}, {2006y / January / 1, 14}, {2009y / January / 1, 15},
-        {2012y / July / 1, 16},   {2015y / July / 1, 17},   {2017y / January / 1, 18},
+        {1981y / July / 1, 1},
+        {1982y / July / 1, 2},
+        {1983y / July / 1, 3},
+        {1985y / July / 1, 4},
+        {1988y / January / 1, 5},
+        {1990y / January / 1, 6},
+        {1991y / January / 1, 7},
+        {1992y / July / 1, 8},
+        {1993y / July / 1, 9},
+        {1994y / July / 1, 10},
+        {1996y / January / 1, 11},
+        {1997y / July / 1, 12},
+        {1999y / January / 1, 13},
+        {2006y / January / 1, 14},
+        {2009y / January / 1, 15},
+        {2012y / July / 1, 16},
+        {2015y / July / 1, 17},
+        {2017y / January / 1, 18},
     }};
     const sys_days gpsEpoch = 1980y / January / 6;
     const auto millisecondsOfWeek = std::llround(time.secondsOfWeek * 1000.0);
@@ -315,15 +326,13 @@ LogFeatures collectLogFeatures(const fs::path& log, bool withTrack, const ReadPr
     in.seekg(0, std::ios::end);
     const std::int64_t size = std::max<std::int64_t>(in.tellg(), 1);
     in.seekg(0, std::ios::beg);
-    conv::ReadFeatureRecords(in, positionsPresent, {}, positions, tags,
-                             [&progress, size](std::int64_t at) {
-                                 if (progress) {
-                                     progress(static_cast<int>(100 * std::clamp<std::int64_t>(
-                                                                         at, 0, size) /
-                                                               size));
-                                 }
-                                 return true;
-                             });
+    conv::ReadFeatureRecords(
+        in, positionsPresent, {}, positions, tags, [&progress, size](std::int64_t at) {
+            if (progress) {
+                progress(static_cast<int>(100 * std::clamp<std::int64_t>(at, 0, size) / size));
+            }
+            return true;
+        });
     positions.Close();
 
     if (!positionsPresent) {
@@ -479,16 +488,14 @@ LogFeatures collectProjectFeatures(const fs::path& project, bool withTrack) {
                 }
             }
         } catch (const suite::TagFileError& e) {
-            throw ExportError(
-                fmt::format("{}: {}", paths.tags.string(), e.what()));
+            throw ExportError(fmt::format("{}: {}", paths.tags.string(), e.what()));
         }
     }
     if (withTrack && fs::exists(paths.positions)) {
         suite::TGerantFichierOut positions(paths.positions, suite::kPositionsFileType,
                                            std::ios::in | std::ios::binary);
         if (!positions) {
-            throw ExportError(
-                fmt::format("{}: not a position file", paths.positions.string()));
+            throw ExportError(fmt::format("{}: not a position file", paths.positions.string()));
         }
         while (const std::optional<suite::GpsPoint> point = positions.ReadPoint()) {
             if ((point->flags & suite::GpsPoint::kNotValidFix) == 0) {

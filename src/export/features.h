@@ -75,7 +75,7 @@ struct Feature {
     std::vector<Vertex> vertices;  // an area's ring without the closing repetition
     GpsInstant start;
     GpsInstant end;
-    int satellites = 0;  // the fewest of its vertices
+    int satellites = 0;                        // the fewest of its vertices
     Solution solution = Solution::Autonomous;  // the weakest of its vertices
 };
 
@@ -86,8 +86,8 @@ struct TrackPoint {
 };
 
 struct LogFeatures {
-    std::string source;          // the log's (or project's) file name
-    double antennaHeight = 0;    // [m] the log's, for the track
+    std::string source;        // the log's (or project's) file name
+    double antennaHeight = 0;  // [m] the log's, for the track
     std::vector<Feature> features;
     std::vector<TrackPoint> track;  // with valid fixes only
     // Features that have no position (a log recorded without position blocks): not exported,

@@ -32,18 +32,28 @@ struct Format {
     const char* driver;
     std::array<const char*, 2> extensions;
     Layout layout;
-    bool wgs84Only;     // KML and GPX are longitude and latitude by definition
-    bool fixedFields;   // DXF: only the format's own fields
+    bool wgs84Only;            // KML and GPX are longitude and latitude by definition
+    bool fixedFields;          // DXF: only the format's own fields
+    bool ownFields;            // GPX and DXF define fields of their own, filled where they fit
+    bool areasAsLines;         // GPX has no polygons, DXF's are flat: areas become closed 3D lines
     std::size_t maxFieldName;  // 0: no limit
 };
 
 constexpr std::array<Format, 6> kFormats{{
-    {"GPKG", "GPKG", {".gpkg", nullptr}, Layout::LayerPerKind, false, false, 0},
-    {"GeoJSON", "GeoJSON", {".geojson", ".json"}, Layout::OneLayer, false, false, 0},
-    {"KML", "KML", {".kml", nullptr}, Layout::LayerPerKind, true, false, 0},
-    {"GPX", "GPX", {".gpx", nullptr}, Layout::Gpx, true, false, 0},
-    {"ESRI Shapefile", "ESRI Shapefile", {".shp", nullptr}, Layout::LayerPerKind, false, false, 10},
-    {"DXF", "DXF", {".dxf", nullptr}, Layout::OneLayer, false, true, 0},
+    {"GPKG", "GPKG", {".gpkg", nullptr}, Layout::LayerPerKind, false, false, false, false, 0},
+    {"GeoJSON", "GeoJSON", {".geojson", ".json"}, Layout::OneLayer, false, false, false, false, 0},
+    {"KML", "KML", {".kml", nullptr}, Layout::LayerPerKind, true, false, false, false, 0},
+    {"GPX", "GPX", {".gpx", nullptr}, Layout::Gpx, true, false, true, true, 0},
+    {"ESRI Shapefile",
+     "ESRI Shapefile",
+     {".shp", nullptr},
+     Layout::LayerPerKind,
+     false,
+     false,
+     false,
+     false,
+     10},
+    {"DXF", "DXF", {".dxf", nullptr}, Layout::OneLayer, false, true, true, true, 0},
 }};
 
 std::string lowered(std::string_view text) {
@@ -105,9 +115,10 @@ class QuietGdal {
 OGRSpatialReference spatialReference(const std::string& crs) {
     OGRSpatialReference reference;
     if (crs.empty() || reference.SetFromUserInput(crs.c_str()) != OGRERR_NONE) {
-        throw ExportError(fmt::format("unknown coordinate system \"{}\" (give one PROJ "
-                                      "understands, such as EPSG:4326, EPSG:4674 or EPSG:31983)",
-                                      crs));
+        throw ExportError(
+            fmt::format("unknown coordinate system \"{}\" (give one PROJ "
+                        "understands, such as EPSG:4326, EPSG:4674 or EPSG:31983)",
+                        crs));
     }
     // Longitude (easting) first, whatever order the authority defines.
     reference.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
@@ -169,17 +180,17 @@ struct FieldSpec {
 
 // Fields every feature has, and those of the track's points.
 std::vector<FieldSpec> featureFields(OGRFieldType timeType) {
-    return {{"name", OFTString},       {"number", OFTInteger},     {"parent", OFTInteger},
-            {"kind", OFTString},       {"antenna_h", OFTReal},     {"start_utc", timeType},
-            {"end_utc", timeType},     {"start_week", OFTInteger}, {"start_sow", OFTReal},
-            {"end_week", OFTInteger},  {"end_sow", OFTReal},       {"sats", OFTInteger},
-            {"solution", OFTString},   {"log", OFTString}};
+    return {{"name", OFTString},      {"number", OFTInteger},     {"parent", OFTInteger},
+            {"kind", OFTString},      {"antenna_h", OFTReal},     {"start_utc", timeType},
+            {"end_utc", timeType},    {"start_week", OFTInteger}, {"start_sow", OFTReal},
+            {"end_week", OFTInteger}, {"end_sow", OFTReal},       {"sats", OFTInteger},
+            {"solution", OFTString},  {"log", OFTString}};
 }
 
 std::vector<FieldSpec> trackFields(OGRFieldType timeType) {
-    return {{"log", OFTString},     {"time_utc", timeType}, {"gps_week", OFTInteger},
-            {"gps_sow", OFTReal},   {"sats", OFTInteger},   {"solution", OFTString},
-            {"h_prec", OFTReal},    {"v_prec", OFTReal}};
+    return {{"log", OFTString},   {"time_utc", timeType}, {"gps_week", OFTInteger},
+            {"gps_sow", OFTReal}, {"sats", OFTInteger},   {"solution", OFTString},
+            {"h_prec", OFTReal},  {"v_prec", OFTReal}};
 }
 
 // One layer of the target with the index of each of our fields in it.
@@ -205,20 +216,25 @@ class Writer {
         collectAttributeNames(logs);
     }
 
-    WrittenCounts write(const std::vector<LogFeatures>& logs,
-                        const std::function<void(std::size_t)>& written) {
+    WrittenCounts write(const std::vector<LogFeatures>& logs) {
         create();
         const bool transaction = m_dataset->TestCapability(ODsCTransactions) != 0 &&
                                  m_dataset->StartTransaction() == OGRERR_NONE;
-        for (std::size_t k = 0; k < logs.size(); ++k) {
-            for (const Feature& feature : logs[k].features) {
-                writeFeature(feature, logs[k].source);
-            }
-            for (const TrackPoint& point : logs[k].track) {
-                writeTrackPoint(point, logs[k], k);
-            }
-            if (written) {
-                written(k);
+        // Layer after layer: KML and GPX take no features of a layer once the next has begun.
+        for (const Kind kind : m_kinds) {
+            layerFor(kind);
+            for (std::size_t k = 0; k < logs.size(); ++k) {
+                if (kind == Kind::Track) {
+                    for (const TrackPoint& point : logs[k].track) {
+                        writeTrackPoint(point, logs[k], k);
+                    }
+                    continue;
+                }
+                for (const Feature& feature : logs[k].features) {
+                    if (kindOf(feature.kind) == kind) {
+                        writeFeature(feature, logs[k].source);
+                    }
+                }
             }
         }
         if (transaction && m_dataset->CommitTransaction() != OGRERR_NONE) {
@@ -251,8 +267,7 @@ class Writer {
     }
 
     OGRFieldType timeType() const {
-        const char* types =
-            m_driver->GetMetadataItem(GDAL_DMD_CREATIONFIELDDATATYPES);
+        const char* types = m_driver->GetMetadataItem(GDAL_DMD_CREATIONFIELDDATATYPES);
         return types != nullptr && std::string_view(types).find("DateTime") != std::string::npos
                    ? OFTDateTime
                    : OFTString;
@@ -265,39 +280,48 @@ class Writer {
             // The fields GPX has no element for go into <extensions>.
             options.SetNameValue("GPX_USE_EXTENSIONS", "YES");
         }
-        m_dataset.reset(m_driver->Create(m_target.path.string().c_str(), 0, 0, 0, GDT_Unknown,
-                                         options.List()));
+        m_dataset.reset(
+            m_driver->Create(m_target.path.string().c_str(), 0, 0, 0, GDT_Unknown, options.List()));
         if (!m_dataset) {
             failGdal(fmt::format("{}: cannot be created", m_target.path.string()));
         }
-        std::vector<Kind> kinds{Kind::Points, Kind::Lines, Kind::Areas};
+        m_kinds = {Kind::Points, Kind::Lines, Kind::Areas};
         if (m_target.options.track) {
-            kinds.push_back(Kind::Track);
+            m_kinds.push_back(Kind::Track);
         }
-        for (const Kind kind : kinds) {
-            const Placement placement = placementOf(kind, m_format, m_target.path);
-            TargetLayer& layer = m_layers[placement.layer];
-            if (!layer.layer) {
-                layer.geometry = placement.geometry;
-                layer.layer = m_dataset->CreateLayer(placement.layer.c_str(), &m_reference,
-                                                     placement.geometry);
-                if (!layer.layer) {
-                    failGdal(fmt::format("{}: layer {} cannot be made",
-                                         m_target.path.string(), placement.layer));
-                }
+    }
+
+    // The layer of `kind`, made with the fields of every kind it holds when first asked for:
+    // KML takes no layer's features once the next layer has been made.
+    TargetLayer& layerFor(Kind kind) {
+        const Placement placement = placementOf(kind, m_format, m_target.path);
+        TargetLayer& layer = m_layers[placement.layer];
+        if (layer.layer) {
+            return layer;
+        }
+        layer.geometry = placement.geometry;
+        layer.layer =
+            m_dataset->CreateLayer(placement.layer.c_str(), &m_reference, placement.geometry);
+        if (!layer.layer) {
+            failGdal(fmt::format("{}: layer {} cannot be made", m_target.path.string(),
+                                 placement.layer));
+        }
+        for (const Kind held : m_kinds) {
+            if (placementOf(held, m_format, m_target.path).layer != placement.layer) {
+                continue;
             }
-            m_layerOfKind[kind] = &layer;
-            addFields(layer, kind == Kind::Track ? trackFields(timeType())
-                                                 : featureFields(timeType()));
-            if (kind != Kind::Track) {
+            addFields(layer,
+                      held == Kind::Track ? trackFields(timeType()) : featureFields(timeType()));
+            if (held != Kind::Track) {
                 for (const std::string& attribute : m_attributeNames) {
                     addField(layer, {attribute, OFTString}, attributeFieldName(attribute));
                 }
             }
-            if (m_format.layout == Layout::OneLayer) {
-                addField(layer, {"layer", OFTString}, "layer");
-            }
         }
+        if (m_format.layout == Layout::OneLayer) {
+            addField(layer, {"layer", OFTString}, "layer");
+        }
+        return layer;
     }
 
     // An attribute named like one of our own fields gets a prefix.
@@ -356,7 +380,8 @@ class Writer {
 
     class Values {
       public:
-        Values(const TargetLayer& layer, OGRFeature& feature) : m_layer(layer), m_feature(feature) {}
+        Values(const TargetLayer& layer, OGRFeature& feature, bool ownFields)
+            : m_layer(layer), m_feature(feature), m_ownFields(ownFields) {}
         void set(const std::string& key, const std::string& value) {
             if (const auto index = indexOf(key)) {
                 m_feature.SetField(*index, value.c_str());
@@ -376,13 +401,19 @@ class Writer {
       private:
         std::optional<int> indexOf(const std::string& key) const {
             const auto found = m_layer.fields.find(key);
-            if (found == m_layer.fields.end() || found->second < 0) {
-                return std::nullopt;
+            if (found != m_layer.fields.end()) {
+                return found->second;
             }
-            return found->second;
+            if (m_ownFields) {
+                if (const int own = m_feature.GetFieldIndex(key.c_str()); own >= 0) {
+                    return own;
+                }
+            }
+            return std::nullopt;
         }
         const TargetLayer& m_layer;
         OGRFeature& m_feature;
+        bool m_ownFields;
     };
 
     // Longitude, latitude and height in the target's system.
@@ -395,15 +426,14 @@ class Writer {
         }
     }
 
-    std::unique_ptr<OGRGeometry> geometryOf(const Feature& feature, Kind kind,
-                                            OGRwkbGeometryType layerGeometry) const {
+    std::unique_ptr<OGRGeometry> geometryOf(const Feature& feature, Kind kind) const {
         const double offset = m_target.options.ground ? feature.antennaHeight : 0.0;
         double x = 0, y = 0, z = 0;
         if (kind == Kind::Points) {
             place(feature.vertices.front(), offset, x, y, z);
             return std::make_unique<OGRPoint>(x, y, z);
         }
-        auto line = kind == Kind::Areas && wkbFlatten(layerGeometry) != wkbLineString
+        auto line = kind == Kind::Areas && !m_format.areasAsLines
                         ? std::make_unique<OGRLinearRing>()
                         : std::make_unique<OGRLineString>();
         for (const Vertex& vertex : feature.vertices) {
@@ -413,9 +443,8 @@ class Writer {
         if (kind != Kind::Areas) {
             return line;
         }
-        // A closed ring; a format without polygons (GPX) gets it as a closed line.
         line->addPoint(line->getX(0), line->getY(0), line->getZ(0));
-        if (wkbFlatten(layerGeometry) == wkbLineString) {
+        if (m_format.areasAsLines) {
             return line;
         }
         auto polygon = std::make_unique<OGRPolygon>();
@@ -447,9 +476,9 @@ class Writer {
             return;
         }
         const Kind kind = kindOf(feature.kind);
-        TargetLayer& layer = *m_layerOfKind.at(kind);
+        TargetLayer& layer = layerFor(kind);
         OGRFeature record(layer.layer->GetLayerDefn());
-        Values values(layer, record);
+        Values values(layer, record, m_format.ownFields);
         values.set("layer", std::string(kindLayerName(kind)));
         values.set("name", feature.name);
         values.set("number", feature.number);
@@ -475,7 +504,9 @@ class Writer {
         values.set("desc", fmt::format("{} {}", kindName(feature.kind), feature.number));
         values.set("time", isoUtc(feature.start));
         values.set("sat", feature.satellites);
-        store(layer, record, geometryOf(feature, kind, layer.geometry));
+        values.set("ele", feature.vertices.front().height -
+                              (m_target.options.ground ? feature.antennaHeight : 0.0));
+        store(layer, record, geometryOf(feature, kind));
         switch (kind) {
             case Kind::Points:
                 ++m_counts.points;
@@ -490,9 +521,9 @@ class Writer {
     }
 
     void writeTrackPoint(const TrackPoint& point, const LogFeatures& log, std::size_t logIndex) {
-        TargetLayer& layer = *m_layerOfKind.at(Kind::Track);
+        TargetLayer& layer = layerFor(Kind::Track);
         OGRFeature record(layer.layer->GetLayerDefn());
-        Values values(layer, record);
+        Values values(layer, record, m_format.ownFields);
         const Vertex& position = point.position;
         values.set("layer", std::string("track"));
         values.set("log", log.source);
@@ -511,6 +542,7 @@ class Writer {
         values.set("Layer", std::string("TRACK"));
         double x = 0, y = 0, z = 0;
         place(position, m_target.options.ground ? log.antennaHeight : 0.0, x, y, z);
+        values.set("ele", z);
         store(layer, record, std::make_unique<OGRPoint>(x, y, z));
         ++m_counts.trackPoints;
     }
@@ -524,7 +556,7 @@ class Writer {
     GDALDriver* m_driver = nullptr;
     std::unique_ptr<GDALDataset, DatasetCloser> m_dataset;
     std::map<std::string, TargetLayer> m_layers;
-    std::map<Kind, TargetLayer*> m_layerOfKind;
+    std::vector<Kind> m_kinds;  // in the order they are written
     WrittenCounts m_counts;
 };
 
@@ -569,9 +601,10 @@ ExportTarget prepareTarget(const fs::path& target, const ExportOptions& options)
     const OGRSpatialReference reference = spatialReference(options.crs);
     const OGRSpatialReference geographic = wgs84();
     if (format->wgs84Only && !reference.IsSame(&geographic)) {
-        throw ExportError(fmt::format("{} holds WGS 84 longitude and latitude only (EPSG:4326), "
-                                      "not {}",
-                                      format->name, options.crs));
+        throw ExportError(
+            fmt::format("{} holds WGS 84 longitude and latitude only (EPSG:4326), "
+                        "not {}",
+                        format->name, options.crs));
     }
     ExportTarget prepared{target, format->driver, options.crs, options};
     if (format->layout == Layout::LayerPerKind && format->maxFieldName != 0 &&
@@ -587,8 +620,7 @@ ExportTarget prepareTarget(const fs::path& target, const ExportOptions& options)
     return prepared;
 }
 
-WrittenCounts writeFeatures(const ExportTarget& target, const std::vector<LogFeatures>& logs,
-                            const std::function<void(std::size_t)>& written) {
+WrittenCounts writeFeatures(const ExportTarget& target, const std::vector<LogFeatures>& logs) {
     registerDrivers();
     const QuietGdal quiet;
     Writer writer(target, logs);
@@ -597,7 +629,7 @@ WrittenCounts writeFeatures(const ExportTarget& target, const std::vector<LogFea
         removeTarget(target.path);
     }
     try {
-        return writer.write(logs, written);
+        return writer.write(logs);
     } catch (...) {
         removeTarget(target.path);
         throw;

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,11 +12,11 @@
 namespace zev::exporter {
 
 struct ExportOptions {
-    std::string format;            // a name of formatNames(); empty: by the target's extension
+    std::string format;             // a name of formatNames(); empty: by the target's extension
     std::string crs = "EPSG:4326";  // anything PROJ understands
-    bool track = false;            // also the position track, one point per epoch
-    bool ground = false;           // heights reduced by the antenna height
-    bool overwrite = false;        // replace an existing target
+    bool track = false;             // also the position track, one point per epoch
+    bool ground = false;            // heights reduced by the antenna height
+    bool overwrite = false;         // replace an existing target
 };
 
 // The formats as --format takes them (letter case aside): "GPKG", "GeoJSON", "KML", "GPX",
@@ -44,10 +43,9 @@ struct WrittenCounts {
     std::size_t trackPoints = 0;
 };
 
-// Writes every log's features into the target in the given order, replacing it when the options
-// allow; `written` hears of each log when it is in. Throws ExportError when GDAL fails (a
-// partial target is then removed).
-WrittenCounts writeFeatures(const ExportTarget& target, const std::vector<LogFeatures>& logs,
-                            const std::function<void(std::size_t log)>& written = {});
+// Writes every log's features into the target, layer by layer and within a layer in the logs'
+// order, replacing an older target (prepareTarget let it through only with overwrite). Throws
+// ExportError when GDAL fails; a partial target is then removed.
+WrittenCounts writeFeatures(const ExportTarget& target, const std::vector<LogFeatures>& logs);
 
 }  // namespace zev::exporter

@@ -75,7 +75,8 @@ json ephemerisJson(const EphemerisTruth& t) {
 
 }  // namespace
 
-TruthJsonWriter::TruthJsonWriter(std::ostream& out, const LogOptions& options) : m_out(out) {
+TruthJsonWriter::TruthJsonWriter(std::ostream& out, const LogOptions& options)
+    : m_out(out), m_withFix(!options.rawOnly) {
     const json model = {
         {"troposphere", false},
         {"ionosphere", false},
@@ -93,11 +94,17 @@ void TruthJsonWriter::epoch(const EpochTruth& t) {
     for (const SatelliteTruth& s : t.satellites) {
         prns += fmt::format("{}{}", prns.empty() ? "" : ",", s.prn);
     }
+    // The receiver's own solution as its block 21 holds it, to the micrometre.
+    const std::string fix =
+        m_withFix ? fmt::format(",\"fix\":{{\"x\":{:.6f},\"y\":{:.6f},\"z\":{:.6f},\"mode\":{}}}",
+                                t.fix.position[0], t.fix.position[1], t.fix.position[2],
+                                t.fix.solutionMode)
+                  : std::string();
     m_out << fmt::format(
         "{}\n{{\"week\":{},\"tow\":{:.3f},\"receiveTime\":{:.12f},\"clockBias\":{:.12e},"
-        "\"x\":{:.4f},\"y\":{:.4f},\"z\":{:.4f},\"prns\":[{}]}}",
+        "\"x\":{:.4f},\"y\":{:.4f},\"z\":{:.4f},\"prns\":[{}]{}}}",
         m_firstEpoch ? "" : ",", t.week, t.timeOfWeek, t.receiveTime, t.clockBias, t.position[0],
-        t.position[1], t.position[2], prns);
+        t.position[1], t.position[2], prns, fix);
     m_firstEpoch = false;
 }
 

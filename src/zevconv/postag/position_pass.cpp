@@ -91,14 +91,12 @@ Result convert(const fs::path& logPath, std::uint8_t contentFlags, const suite::
     log.seekg(0, std::ios::beg);
 
     const std::uint64_t span = endPercent - startPercent;
-    const bool read = ReadFeatureRecords(log, positionsPresent, epochs, positions, tags,
-                                         [&](std::int64_t at) {
-                                             const std::uint64_t offset =
-                                                 at < 0 ? size : std::min<std::uint64_t>(at, size);
-                                             progress.SetProgress(static_cast<std::int32_t>(
-                                                 startPercent + span * offset / size));
-                                             return disk.HasRoom();
-                                         });
+    const bool read =
+        ReadFeatureRecords(log, positionsPresent, epochs, positions, tags, [&](std::int64_t at) {
+            const std::uint64_t offset = at < 0 ? size : std::min<std::uint64_t>(at, size);
+            progress.SetProgress(static_cast<std::int32_t>(startPercent + span * offset / size));
+            return disk.HasRoom();
+        });
     if (!read) {
         return kStgEMediumFull;  // the writer closes with its pending point
     }
