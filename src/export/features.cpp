@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <iterator>
 #include <numbers>
 
 #include "format/log_format.h"
@@ -136,6 +137,7 @@ Feature pointOf(const conv::Feature& node, FeatureKind kind) {
 void addLine(const conv::Feature& node, LogFeatures& out) {
     Feature line =
         headerOf(node, node.code == event::AreaStart ? FeatureKind::Area : FeatureKind::Line);
+    std::vector<Feature> segments;
     appendWalk(line.vertices, node.vertices);
     for (const conv::Feature& child : node.children) {
         if (child.code != event::SegmentStart) {
@@ -144,7 +146,7 @@ void addLine(const conv::Feature& node, LogFeatures& out) {
             }
             continue;
         }
-        Feature segment = headerOf(child, FeatureKind::Segment);
+        Feature& segment = segments.emplace_back(headerOf(child, FeatureKind::Segment));
         segment.name = node.name;
         segment.parentNumber = node.number;
         segment.antennaHeight = node.antennaHeight;
@@ -156,14 +158,11 @@ void addLine(const conv::Feature& node, LogFeatures& out) {
         }
         appendWalk(line.vertices, segmentEnd.vertices);
         summarise(segment);
-        out.features.push_back(std::move(segment));
     }
     summarise(line);
-    // The line before its segments, as the log has it.
-    const auto segments = std::count_if(
-        out.features.rbegin(), out.features.rend(),
-        [&node](const Feature& feature) { return feature.parentNumber == node.number; });
-    out.features.insert(out.features.end() - segments, std::move(line));
+    // The line before its segments, as the log has them.
+    out.features.push_back(std::move(line));
+    std::move(segments.begin(), segments.end(), std::back_inserter(out.features));
 }
 
 FeatureKind kindOfCode(std::uint8_t code) {
@@ -323,16 +322,13 @@ LogFeatures collectLogFeatures(const fs::path& log, bool withTrack, const ReadPr
     conv::TagCollector tags({});
     // Without position blocks there is nothing to place a vertex by: no epochs are given, so
     // the features keep only their events.
-    in.seekg(0, std::ios::end);
-    const std::int64_t size = std::max<std::int64_t>(in.tellg(), 1);
-    in.seekg(0, std::ios::beg);
-    conv::ReadFeatureRecords(
-        in, positionsPresent, {}, positions, tags, [&progress, size](std::int64_t at) {
-            if (progress) {
-                progress(static_cast<int>(100 * std::clamp<std::int64_t>(at, 0, size) / size));
-            }
-            return true;
-        });
+    conv::ReadFeatureRecords(in, positionsPresent, {}, positions, tags,
+                             [&progress](std::uint64_t offset, std::uint64_t size) {
+                                 if (progress) {
+                                     progress(static_cast<int>(100 * offset / size));
+                                 }
+                                 return true;
+                             });
     positions.Close();
 
     if (!positionsPresent) {
@@ -360,11 +356,14 @@ LogFeatures collectLogFeatures(const fs::path& log, bool withTrack, const ReadPr
 
 namespace {
 
-// Object kinds of the tag file's feature definitions, as the converter defines them.
+// Object kinds of the tag file's feature definitions, as the converter defines them, and the
+// category of those (the attribute records' definition has another).
 constexpr std::uint32_t kVertexObject = 1;
 constexpr std::uint32_t kPointObject = 2;
 constexpr std::uint32_t kSiteObject = 4;
 constexpr std::uint32_t kLineObject = 7;
+constexpr std::uint32_t kAreaObject = 9;
+constexpr std::uint32_t kFeatureCategory = 0;
 // Attribute numbers of the converter's definitions.
 constexpr std::uint32_t kCounter = 33000;
 constexpr std::uint32_t kAntennaHeight = 33001;
@@ -395,31 +394,36 @@ double numberOf(const suite::TagObject& object, std::uint32_t number) {
     return 0;
 }
 
-// One feature of a tag file object; none for an object of another definition (the
-// attribute records).
+std::optional<FeatureKind> kindOfObject(const suite::ObjectDefinition& definition) {
+    if (definition.category != kFeatureCategory) {
+        return std::nullopt;
+    }
+    switch (definition.kind) {
+        case kVertexObject:
+            return FeatureKind::Vertex;
+        case kPointObject:
+            return FeatureKind::Point;
+        case kSiteObject:
+            return FeatureKind::Site;
+        case kLineObject:
+            return FeatureKind::Line;
+        case kAreaObject:
+            return FeatureKind::Area;
+        default:
+            return std::nullopt;
+    }
+}
+
+// A tag file object as a feature, a line's or area's followed by its segments; none for an
+// object that is no feature (an attribute record) or has no vertex.
 std::vector<Feature> featuresOfObject(const suite::TagFile& file, const suite::TagObject& object) {
     const suite::ObjectDefinition* definition = file.definition(object.definition);
-    if (definition == nullptr || object.vertices.empty()) {
+    const std::optional<FeatureKind> kind = definition ? kindOfObject(*definition) : std::nullopt;
+    if (!kind || object.vertices.empty()) {
         return {};
     }
     Feature feature;
-    switch (definition->kind) {
-        case kVertexObject:
-            feature.kind = FeatureKind::Vertex;
-            break;
-        case kPointObject:
-            feature.kind = FeatureKind::Point;
-            break;
-        case kSiteObject:
-            feature.kind = FeatureKind::Site;
-            break;
-        case kLineObject:
-            feature.kind = FeatureKind::Line;
-            break;
-        default:
-            feature.kind = FeatureKind::Area;
-            break;
-    }
+    feature.kind = *kind;
     feature.name = definition->name;
     feature.number = static_cast<int>(numberOf(object, kCounter));
     feature.antennaHeight = numberOf(object, kAntennaHeight);

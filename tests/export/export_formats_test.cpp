@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <numbers>
 #include <sstream>
 
+#include "export/exporter.h"
 #include "export/features.h"
 #include "export/gis_writer.h"
 #include "gis_read_back.h"
@@ -248,6 +250,25 @@ TEST(ExportProject, GivesTheLogsFeatures) {
     ASSERT_EQ(fromProject.track.size(), fromLog.track.size());
     EXPECT_DOUBLE_EQ(fromProject.track.back().position.height,
                      fromLog.track.back().position.height);
+}
+
+// The one-call export reads what it can, names what it could not, and moves its progress
+// forward to 100.
+TEST(ExportLogs, WritesTheReadableLogsWithProgress) {
+    const fs::path missing = zev::test::processDir() / "formats" / "MISSING.ZEV";
+    std::vector<int> percents;
+    const exporter::ExportReport report = exporter::exportLogs(
+        {truthLog().log, missing}, zev::test::processDir() / "formats" / "one-call.gpkg", {},
+        [&percents](int percent) { percents.push_back(percent); });
+    EXPECT_EQ(report.written.points, 3U);
+    EXPECT_EQ(report.written.lines, 2U);
+    EXPECT_EQ(report.written.areas, 1U);
+    EXPECT_EQ(report.failedLogs, 1U);
+    ASSERT_EQ(report.problems.size(), 1U);
+    EXPECT_NE(report.problems[0].find("MISSING.ZEV: no such file"), std::string::npos);
+    ASSERT_FALSE(percents.empty());
+    EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+    EXPECT_EQ(percents.back(), 100);
 }
 
 TEST(ExportTime, UtcTakesTheLeapSecondsOfItsDate) {

@@ -86,14 +86,10 @@ Result convert(const fs::path& logPath, std::uint8_t contentFlags, const suite::
     if (!log) {
         return kStgEAccessDenied;
     }
-    log.seekg(0, std::ios::end);
-    const std::uint64_t size = std::max<std::int64_t>(log.tellg(), 1);
-    log.seekg(0, std::ios::beg);
-
     const std::uint64_t span = endPercent - startPercent;
-    const bool read =
-        ReadFeatureRecords(log, positionsPresent, epochs, positions, tags, [&](std::int64_t at) {
-            const std::uint64_t offset = at < 0 ? size : std::min<std::uint64_t>(at, size);
+    const bool read = ReadFeatureRecords(
+        log, positionsPresent, epochs, positions, tags,
+        [&](std::uint64_t offset, std::uint64_t size) {
             progress.SetProgress(static_cast<std::int32_t>(startPercent + span * offset / size));
             return disk.HasRoom();
         });
@@ -117,16 +113,21 @@ Result convert(const fs::path& logPath, std::uint8_t contentFlags, const suite::
 
 bool ReadFeatureRecords(std::istream& log, bool positionsPresent,
                         const std::vector<EpochTime>& epochs, PositionWriter& positions,
-                        TagCollector& tags, const std::function<bool(std::int64_t)>& beforeRecord) {
+                        TagCollector& tags, const RecordWatch& beforeRecord) {
     // Without positions the measurement epochs are the vertex candidates.
     rawlog::LogClock measurementClock = epochClock(epochs);
     if (!positionsPresent) {
         tags.SetEpochList(epochs);
     }
+    log.seekg(0, std::ios::end);
+    const std::uint64_t size = std::max<std::int64_t>(log.tellg(), 1);
+    log.seekg(0, std::ios::beg);
     VLogParserZEV parser(
         log, kNoLimit, positionsPresent ? MeasurementEpochs::Skipped : MeasurementEpochs::Decoded);
     while (const std::optional<VLogBlock> data = parser.NextData()) {
-        if (!beforeRecord(parser.StreamPosition())) {
+        // Behind the last block the stream has no position: all of it has been read.
+        const std::int64_t at = parser.StreamPosition();
+        if (!beforeRecord(at < 0 ? size : std::min<std::uint64_t>(at, size), size)) {
             return false;
         }
         std::visit(

@@ -39,15 +39,18 @@ Result ConvertPositionsAndTags(const char* logPath, std::uint8_t contentFlags,
                                const std::vector<EpochTime>* epochs,
                                const PositionPassEnvironment& environment = {});
 
+// Asked before each record with the bytes read so far (up to behind the record) and the log's
+// size (at least 1); false stops the reading there.
+using RecordWatch = std::function<bool(std::uint64_t offset, std::uint64_t size)>;
+
 // The pass's reading loop, which every reader of a log's features shares: the records of `log`
 // (from its start) in order, positions through `positions` and feature events, attributes and
 // vertices into `tags`, which is told of the end of the log. Without positions in the log the
-// measurement epochs, dated by `epochs`, are the vertex candidates. `beforeRecord` is asked
-// before each record with the stream offset behind it; when it answers false the reading stops
-// there and the result is false.
+// measurement epochs, dated by `epochs`, are the vertex candidates. False when `beforeRecord`
+// stopped the reading.
 bool ReadFeatureRecords(std::istream& log, bool positionsPresent,
                         const std::vector<EpochTime>& epochs, PositionWriter& positions,
-                        TagCollector& tags, const std::function<bool(std::int64_t)>& beforeRecord);
+                        TagCollector& tags, const RecordWatch& beforeRecord);
 
 // ConvertPositionsAndTags's success when some feature events were dropped.
 inline constexpr Result kFeaturesDropped = 4;

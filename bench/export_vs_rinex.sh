@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# `zev export --track` to a GeoPackage next to `zev rinex`, whole process, on the same
+# synthesized 24-hour log of 1 s epochs (zevsim, up to 12 satellites above 5 degrees, a features
+# scenario): every feature and one track point per epoch against the RINEX 2.11 observation and
+# navigation files. The two runs alternate; the medians of wall time and peak memory are printed
+# with their ratio.
+# Usage: bench/export_vs_rinex.sh [BUILD_DIR (a Release build, default build)] [ROUNDS (default 1)]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+rounds=${2:-1}
+work=$build/bench-export
+mkdir -p "$work/rinex"
+
+[ -f "$work/day.ZEV" ] ||
+  "$build"/bin/zevsim log --duration 24h --seed 5 --elevation-mask 5 --scenario features \
+    "$work/day.ZEV" >/dev/null
+
+. bench/measure.sh
+
+: >"$work/export.times"
+: >"$work/rinex.times"
+for ((i = 0; i < rounds; i++)); do
+  measure "$build"/bin/zev export --track --overwrite --to "$work/day.gpkg" "$work/day.ZEV" \
+    >>"$work/export.times"
+  measure "$build"/bin/zev rinex --out-dir "$work/rinex" "$work/day.ZEV" >>"$work/rinex.times"
+done
+
+export_s=$(cut -d' ' -f1 "$work/export.times" | median)
+export_kb=$(cut -d' ' -f2 "$work/export.times" | median)
+export_cpu=$(cut -d' ' -f3 "$work/export.times" | median)
+rinex_s=$(cut -d' ' -f1 "$work/rinex.times" | median)
+rinex_kb=$(cut -d' ' -f2 "$work/rinex.times" | median)
+rinex_cpu=$(cut -d' ' -f3 "$work/rinex.times" | median)
+printf 'zev export %6.3f s wall  %6.3f s cpu  %7.1f MB peak  (GeoPackage %.1f MB)\n' "$export_s" "$export_cpu" "$(echo "$export_kb / 1024" | bc -l)" "$(echo "$(stat -c %s "$work/day.gpkg") / 1048576" | bc -l)"
+printf 'zev rinex  %6.3f s wall  %6.3f s cpu  %7.1f MB peak\n' "$rinex_s" "$rinex_cpu" "$(echo "$rinex_kb / 1024" | bc -l)"
+printf 'ratio      %6.2f wall  %6.2f cpu (export / rinex, medians of %d alternating runs)\n' "$(echo "$export_s / $rinex_s" | bc -l)" "$(echo "$export_cpu / $rinex_cpu" | bc -l)" "$rounds"
