@@ -31,29 +31,47 @@ struct Format {
     const char* name;
     const char* driver;
     std::array<const char*, 2> extensions;
-    Layout layout;
-    bool wgs84Only;            // KML and GPX are longitude and latitude by definition
-    bool fixedFields;          // DXF: only the format's own fields
-    bool ownFields;            // GPX and DXF define fields of their own, filled where they fit
-    bool areasAsLines;         // GPX has no polygons, DXF's are flat: areas become closed 3D lines
-    std::size_t maxFieldName;  // 0: no limit
+    Layout layout = Layout::LayerPerKind;
+    bool wgs84Only = false;        // KML and GPX are longitude and latitude by definition
+    bool fixedFields = false;      // DXF: only the format's own fields
+    bool ownFields = false;        // GPX and DXF define fields of their own, filled where they fit
+    bool areasAsLines = false;     // GPX has no polygons, DXF's are flat: areas as closed 3D lines
+    std::size_t maxFieldName = 0;  // 0: no limit
+    bool folderOfFiles = false;    // one file set per layer, in a folder (Shapefile)
+    // The track's layer: a GeoPackage spatial index of one point per epoch would take twice as
+    // long as all the rest of the export; QGIS makes one on demand.
+    const char* trackLayerOption = nullptr;
 };
 
 constexpr std::array<Format, 6> kFormats{{
-    {"GPKG", "GPKG", {".gpkg", nullptr}, Layout::LayerPerKind, false, false, false, false, 0},
-    {"GeoJSON", "GeoJSON", {".geojson", ".json"}, Layout::OneLayer, false, false, false, false, 0},
-    {"KML", "KML", {".kml", nullptr}, Layout::LayerPerKind, true, false, false, false, 0},
-    {"GPX", "GPX", {".gpx", nullptr}, Layout::Gpx, true, false, true, true, 0},
-    {"ESRI Shapefile",
-     "ESRI Shapefile",
-     {".shp", nullptr},
-     Layout::LayerPerKind,
-     false,
-     false,
-     false,
-     false,
-     10},
-    {"DXF", "DXF", {".dxf", nullptr}, Layout::OneLayer, false, true, true, true, 0},
+    {.name = "GPKG",
+     .driver = "GPKG",
+     .extensions = {".gpkg", nullptr},
+     .trackLayerOption = "SPATIAL_INDEX=NO"},
+    {.name = "GeoJSON",
+     .driver = "GeoJSON",
+     .extensions = {".geojson", ".json"},
+     .layout = Layout::OneLayer},
+    {.name = "KML", .driver = "KML", .extensions = {".kml", nullptr}, .wgs84Only = true},
+    {.name = "GPX",
+     .driver = "GPX",
+     .extensions = {".gpx", nullptr},
+     .layout = Layout::Gpx,
+     .wgs84Only = true,
+     .ownFields = true,
+     .areasAsLines = true},
+    {.name = "ESRI Shapefile",
+     .driver = "ESRI Shapefile",
+     .extensions = {".shp", nullptr},
+     .maxFieldName = 10,
+     .folderOfFiles = true},
+    {.name = "DXF",
+     .driver = "DXF",
+     .extensions = {".dxf", nullptr},
+     .layout = Layout::OneLayer,
+     .fixedFields = true,
+     .ownFields = true,
+     .areasAsLines = true},
 }};
 
 std::string lowered(std::string_view text) {
@@ -300,8 +318,12 @@ class Writer {
             return layer;
         }
         layer.geometry = placement.geometry;
-        layer.layer =
-            m_dataset->CreateLayer(placement.layer.c_str(), &m_reference, placement.geometry);
+        CPLStringList options;
+        if (kind == Kind::Track && m_format.trackLayerOption != nullptr) {
+            options.AddString(m_format.trackLayerOption);
+        }
+        layer.layer = m_dataset->CreateLayer(placement.layer.c_str(), &m_reference,
+                                             placement.geometry, options.List());
         if (!layer.layer) {
             failGdal(fmt::format("{}: layer {} cannot be made", m_target.path.string(),
                                  placement.layer));
@@ -607,9 +629,8 @@ ExportTarget prepareTarget(const fs::path& target, const ExportOptions& options)
                         format->name, options.crs));
     }
     ExportTarget prepared{target, format->driver, options.crs, options};
-    if (format->layout == Layout::LayerPerKind && format->maxFieldName != 0 &&
-        lowered(target.extension().string()) == ".shp") {
-        // Shapefiles are one file set per layer: they go into a folder of the target's name.
+    if (format->folderOfFiles && lowered(target.extension().string()) == format->extensions[0]) {
+        // "obra.shp" names the folder obra/ of the layers' files.
         prepared.path = fs::path(target).replace_extension();
     }
     std::error_code error;
