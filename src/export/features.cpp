@@ -21,6 +21,7 @@
 #include "suite/tags/tag_file.h"
 #include "zevconv/driver/log_header.h"
 #include "zevconv/postag/position_pass.h"
+#include "zevconv/postag/tag_layout.h"
 
 namespace zev::exporter {
 
@@ -356,23 +357,7 @@ LogFeatures collectLogFeatures(const fs::path& log, bool withTrack, const ReadPr
 
 namespace {
 
-// Object kinds of the tag file's feature definitions, as the converter defines them, and the
-// category of those (the attribute records' definition has another).
-constexpr std::uint32_t kVertexObject = 1;
-constexpr std::uint32_t kPointObject = 2;
-constexpr std::uint32_t kSiteObject = 4;
-constexpr std::uint32_t kLineObject = 7;
-constexpr std::uint32_t kAreaObject = 9;
-constexpr std::uint32_t kFeatureCategory = 0;
-// Attribute numbers of the converter's definitions.
-constexpr std::uint32_t kCounter = 33000;
-constexpr std::uint32_t kAntennaHeight = 33001;
-constexpr std::uint32_t kAttributesLink = 33002;
-constexpr std::uint32_t kAttributeName = 33011;
-constexpr std::uint32_t kAttributeValue = 33012;
-constexpr std::uint32_t kSiteInformation = 0x7FFFFFFF;
-// Vertex kinds of a line object.
-constexpr std::uint8_t kSegmentStartVertex = 3;
+namespace layout = zev::conv::tag_layout;
 
 const std::string* textOf(const suite::TagObject& object, std::uint32_t number) {
     for (const suite::ObjectAttribute& attribute : object.attributes) {
@@ -395,19 +380,19 @@ double numberOf(const suite::TagObject& object, std::uint32_t number) {
 }
 
 std::optional<FeatureKind> kindOfObject(const suite::ObjectDefinition& definition) {
-    if (definition.category != kFeatureCategory) {
+    if (definition.category != layout::kFeatureCategory) {
         return std::nullopt;
     }
     switch (definition.kind) {
-        case kVertexObject:
+        case layout::kVertexKind:
             return FeatureKind::Vertex;
-        case kPointObject:
+        case layout::kPointKind:
             return FeatureKind::Point;
-        case kSiteObject:
+        case layout::kSiteKind:
             return FeatureKind::Site;
-        case kLineObject:
+        case layout::kLineKind:
             return FeatureKind::Line;
-        case kAreaObject:
+        case layout::kAreaKind:
             return FeatureKind::Area;
         default:
             return std::nullopt;
@@ -425,20 +410,20 @@ std::vector<Feature> featuresOfObject(const suite::TagFile& file, const suite::T
     Feature feature;
     feature.kind = *kind;
     feature.name = definition->name;
-    feature.number = static_cast<int>(numberOf(object, kCounter));
-    feature.antennaHeight = numberOf(object, kAntennaHeight);
+    feature.number = static_cast<int>(numberOf(object, layout::kFeatureCounter));
+    feature.antennaHeight = numberOf(object, layout::kFeatureAntennaHeight);
     for (const suite::ObjectAttribute& attribute : object.attributes) {
         if (const auto* site = std::get_if<suite::SiteInformation>(&attribute.value);
-            site && attribute.number == kSiteInformation) {
+            site && attribute.number == layout::kSiteInformation) {
             feature.name = site->name;
             feature.number = std::atoi(site->number.c_str());
             feature.antennaHeight = site->antennaHeight;
         }
         const auto* link = std::get_if<suite::ObjectLink>(&attribute.value);
-        if (link && attribute.number == kAttributesLink) {
+        if (link && attribute.number == layout::kFeatureAttributes) {
             if (const suite::TagObject* record = file.object(link->object)) {
-                const std::string* name = textOf(*record, kAttributeName);
-                const std::string* value = textOf(*record, kAttributeValue);
+                const std::string* name = textOf(*record, layout::kAttributeName);
+                const std::string* value = textOf(*record, layout::kAttributeValue);
                 feature.attributes.push_back({name ? *name : "", value ? *value : ""});
             }
         }
@@ -448,7 +433,8 @@ std::vector<Feature> featuresOfObject(const suite::TagFile& file, const suite::T
         for (std::size_t k = 0; k < object.vertices.size(); ++k) {
             feature.vertices.push_back(vertexOf(object.vertices[k].point));
             // A segment runs from its start vertex to the one after it.
-            if (object.vertices[k].kind == kSegmentStartVertex && k + 1 < object.vertices.size()) {
+            if (object.vertices[k].kind == layout::kSegmentStartVertex &&
+                k + 1 < object.vertices.size()) {
                 Feature segment;
                 segment.kind = FeatureKind::Segment;
                 segment.name = feature.name;
