@@ -109,6 +109,10 @@ int runExport(const ExportArguments& arguments) {
             inOrder.push_back(std::move(*log));
         }
     }
+    if (inOrder.empty()) {
+        fmt::print(stderr, "zev export: no log could be read; nothing written\n");
+        return kExitFailed;
+    }
     try {
         const exporter::WrittenCounts counts = exporter::writeFeatures(target, inOrder);
         fmt::print("{} ({}, {}): {}, {}, {}{}\n", target.path.string(), target.driver, target.crs,

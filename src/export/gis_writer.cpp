@@ -214,7 +214,6 @@ std::vector<FieldSpec> trackFields(OGRFieldType timeType) {
 // One layer of the target with the index of each of our fields in it.
 struct TargetLayer {
     OGRLayer* layer = nullptr;
-    OGRwkbGeometryType geometry = wkbUnknown;
     std::map<std::string, int> fields;
 };
 
@@ -317,7 +316,6 @@ class Writer {
         if (layer.layer) {
             return layer;
         }
-        layer.geometry = placement.geometry;
         CPLStringList options;
         if (kind == Kind::Track && m_format.trackLayerOption != nullptr) {
             options.AddString(m_format.trackLayerOption);
@@ -582,9 +580,20 @@ class Writer {
     WrittenCounts m_counts;
 };
 
-void removeTarget(const fs::path& path) {
+// Removes what an export writes at `target`: the file, or in a folder of layer files only the
+// layers' own files (the folder may hold the user's other files).
+void removeTarget(const fs::path& target, const Format& format) {
     std::error_code ignored;
-    fs::remove_all(path, ignored);
+    if (!format.folderOfFiles) {
+        fs::remove(target, ignored);
+        return;
+    }
+    for (const Kind kind : {Kind::Points, Kind::Lines, Kind::Areas, Kind::Track}) {
+        for (const char* extension : {".shp", ".shx", ".dbf", ".prj", ".cpg"}) {
+            fs::remove(target / (std::string(kindLayerName(kind)) + extension), ignored);
+        }
+    }
+    fs::remove(target, ignored);  // only when nothing else is left in it
 }
 
 }  // namespace
@@ -634,6 +643,10 @@ ExportTarget prepareTarget(const fs::path& target, const ExportOptions& options)
         prepared.path = fs::path(target).replace_extension();
     }
     std::error_code error;
+    if (!format->folderOfFiles && fs::is_directory(prepared.path, error)) {
+        throw ExportError(fmt::format("{} is a folder; {} writes one file", prepared.path.string(),
+                                      format->name));
+    }
     if (fs::exists(prepared.path, error) && !options.overwrite) {
         throw ExportError(
             fmt::format("{} exists; add --overwrite to replace it", prepared.path.string()));
@@ -645,14 +658,12 @@ WrittenCounts writeFeatures(const ExportTarget& target, const std::vector<LogFea
     registerDrivers();
     const QuietGdal quiet;
     Writer writer(target, logs);
-    std::error_code error;
-    if (fs::exists(target.path, error)) {
-        removeTarget(target.path);
-    }
+    const Format& format = formatOfDriver(target.driver);
+    removeTarget(target.path, format);
     try {
         return writer.write(logs);
     } catch (...) {
-        removeTarget(target.path);
+        removeTarget(target.path, format);
         throw;
     }
 }

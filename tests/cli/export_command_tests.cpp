@@ -125,6 +125,29 @@ TEST(ExportCommand, ReplacesAnExistingOutputOnlyWhenAsked) {
     EXPECT_EQ(zev::test::readBack(target).at("existente").size(), 6U);
 }
 
+// Shapefiles go into a folder that may hold the user's other files: replacing the export
+// replaces only its layers' files.
+TEST(ExportCommand, ReplacingShapefilesKeepsTheFoldersOtherFiles) {
+    const std::string log = featuresLog("NORTE", 1);
+    const fs::path folder = dir() / "camadas";
+    fs::create_directories(folder);
+    zev::test::writeText(folder / "leia-me.txt", "notes");
+    const auto run = runCommand(zev::cli::addExportCommand, "export",
+                                {log, "--to", (dir() / "camadas.shp").string(), "--overwrite"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(zev::test::readText(folder / "leia-me.txt"), "notes");
+    EXPECT_EQ(zev::test::readBack(folder / "points.shp").at("points").size(), 3U);
+}
+
+TEST(ExportCommand, WritesNothingWhenNoLogCanBeRead) {
+    const fs::path target = dir() / "nenhum.gpkg";
+    const auto run = runCommand(zev::cli::addExportCommand, "export",
+                                {(dir() / "FALTA.ZEV").string(), "--to", target.string()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("FALTA.ZEV: no such file"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(target));
+}
+
 TEST(ExportCommand, LogWithoutFeaturesGivesEmptyLayers) {
     const std::string log = synthesized("VAZIO", "--scenario none");
     const fs::path target = dir() / "vazio.gpkg";
