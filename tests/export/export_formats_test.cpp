@@ -10,6 +10,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <numbers>
+#include <ostream>
 #include <sstream>
 
 #include "export/exporter.h"
@@ -105,6 +106,10 @@ const FormatCase kFormats[] = {
     {"campo.shp", "points", "lines", "areas", wkbPolygon, "name", "number", "MATERIAL", true},
     {"campo.dxf", "entities", "entities", "entities", wkbLineString, "Layer", "", "", true},
 };
+
+void PrintTo(const FormatCase& format, std::ostream* out) {
+    *out << format.file;
+}
 
 std::vector<const ReadFeature*> named(const zev::test::ReadLayers& layers, const char* layer,
                                       const FormatCase& format, const std::string& name,
