@@ -174,20 +174,25 @@ TEST(ExportCommand, LogWithoutPositionsSaysWhichFeaturesAreSkipped) {
     EXPECT_TRUE(zev::test::readBack(target).at("points").empty());
 }
 
-// Zeros over the blocks logged between the line's end and the area's start: the features on
-// both sides stay whole.
-TEST(ExportCommand, KeepsTheFeaturesBeforeAndAfterDamage) {
+// Damage the reader passes over: zeros over the blocks logged between the line's end and the
+// area's start, and noise bytes between blocks all through the log. The features on both sides
+// stay whole.
+TEST(ExportCommand, KeepsTheFeaturesAroundDamage) {
     std::vector<std::uint8_t> bytes = zev::test::readBytes(featuresLog("NORTE", 1));
     const std::size_t from = bytes.size() * 41 / 100;
     std::fill(bytes.begin() + static_cast<long>(from),
               bytes.begin() + static_cast<long>(from) + 2000, 0);
-    const fs::path damaged = dir() / "DANIFICADO.ZEV";
-    zev::test::writeBytes(damaged, bytes);
-    const fs::path target = dir() / "danificado.gpkg";
-    const auto run = runCommand(zev::cli::addExportCommand, "export",
-                                {damaged.string(), "--to", target.string()});
-    ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.out.find("3 points, 2 lines, 1 area"), std::string::npos) << run.out;
+    const fs::path zeroed = dir() / "ZERADO.ZEV";
+    zev::test::writeBytes(zeroed, bytes);
+    for (const std::string& log :
+         {zeroed.string(), synthesized("RUIDO", "--scenario features --noise-bytes 0.05")}) {
+        const fs::path target = dir() / (fs::path(log).stem().string() + ".gpkg");
+        const auto run =
+            runCommand(zev::cli::addExportCommand, "export", {log, "--to", target.string()});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.out.find("3 points, 2 lines, 1 area"), std::string::npos) << run.out;
+        EXPECT_EQ(zev::test::readBack(target).at("lines").size(), 2U) << log;
+    }
 }
 
 }  // namespace
