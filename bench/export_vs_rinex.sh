@@ -26,12 +26,8 @@ for ((i = 0; i < rounds; i++)); do
   measure "$build"/bin/zev rinex --out-dir "$work/rinex" "$work/day.ZEV" >>"$work/rinex.times"
 done
 
-export_s=$(cut -d' ' -f1 "$work/export.times" | median)
-export_kb=$(cut -d' ' -f2 "$work/export.times" | median)
-export_cpu=$(cut -d' ' -f3 "$work/export.times" | median)
-rinex_s=$(cut -d' ' -f1 "$work/rinex.times" | median)
-rinex_kb=$(cut -d' ' -f2 "$work/rinex.times" | median)
-rinex_cpu=$(cut -d' ' -f3 "$work/rinex.times" | median)
+read -r export_s export_kb export_cpu < <(medians "$work/export.times")
+read -r rinex_s rinex_kb rinex_cpu < <(medians "$work/rinex.times")
 printf 'zev export %6.3f s wall  %6.3f s cpu  %7.1f MB peak  (GeoPackage %.1f MB)\n' "$export_s" "$export_cpu" "$(echo "$export_kb / 1024" | bc -l)" "$(echo "$(stat -c %s "$work/day.gpkg") / 1048576" | bc -l)"
 printf 'zev rinex  %6.3f s wall  %6.3f s cpu  %7.1f MB peak\n' "$rinex_s" "$rinex_cpu" "$(echo "$rinex_kb / 1024" | bc -l)"
 printf 'ratio      %6.2f wall  %6.2f cpu (export / rinex, medians of %d alternating runs)\n' "$(echo "$export_s / $rinex_s" | bc -l)" "$(echo "$export_cpu / $rinex_cpu" | bc -l)" "$rounds"

@@ -11,3 +11,12 @@ measure() {
 }
 
 median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
+
+# The medians of the columns "seconds peak_kB cpu_seconds" of measure's lines in file $1.
+medians() {
+  local column
+  for column in 1 2 3; do
+    cut -d' ' -f"$column" "$1" | median
+  done | tr '\n' ' '
+  echo
+}

@@ -24,12 +24,8 @@ for ((i = 0; i < rounds; i++)); do
   measure "$build"/bin/zev rinex --out-dir "$work/rinex" "$work/day.ZEV" >>"$work/rinex.times"
 done
 
-ploten_s=$(cut -d' ' -f1 "$work/ploten.times" | median)
-ploten_kb=$(cut -d' ' -f2 "$work/ploten.times" | median)
-ploten_cpu=$(cut -d' ' -f3 "$work/ploten.times" | median)
-rinex_cpu=$(cut -d' ' -f3 "$work/rinex.times" | median)
-rinex_s=$(cut -d' ' -f1 "$work/rinex.times" | median)
-rinex_kb=$(cut -d' ' -f2 "$work/rinex.times" | median)
+read -r ploten_s ploten_kb ploten_cpu < <(medians "$work/ploten.times")
+read -r rinex_s rinex_kb rinex_cpu < <(medians "$work/rinex.times")
 log_mb=$(echo "$(stat -c %s "$work/day.ZEV") / 1048576" | bc -l)
 printf 'zev ploten %6.3f s wall  %6.3f s cpu  %7.1f MB peak  (log %.1f MB)\n' "$ploten_s" "$ploten_cpu" "$(echo "$ploten_kb / 1024" | bc -l)" "$log_mb"
 printf 'zev rinex  %6.3f s wall  %6.3f s cpu  %7.1f MB peak\n' "$rinex_s" "$rinex_cpu" "$(echo "$rinex_kb / 1024" | bc -l)"

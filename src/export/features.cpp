@@ -320,7 +320,7 @@ LogFeatures collectLogFeatures(const fs::path& log, bool withTrack, const ReadPr
                 out.track.push_back(trackPointOf(point, fix));
             }
         });
-    conv::TagCollector tags({});
+    conv::TagCollector tags({});  // its tag file is never written
     // Without position blocks there is nothing to place a vertex by: no epochs are given, so
     // the features keep only their events.
     conv::ReadFeatureRecords(in, positionsPresent, {}, positions, tags,
