@@ -12,11 +12,8 @@ rounds=${2:-1}
 work=$build/bench-export
 mkdir -p "$work/rinex"
 
-[ -f "$work/day.ZEV" ] ||
-  "$build"/bin/zevsim log --duration 24h --seed 5 --elevation-mask 5 --scenario features \
-    "$work/day.ZEV" >/dev/null
-
 . bench/measure.sh
+day_log "$build" "$work/day.ZEV"
 
 : >"$work/export.times"
 : >"$work/rinex.times"

@@ -20,3 +20,12 @@ medians() {
   done | tr '\n' ' '
   echo
 }
+
+# Makes $2, unless it is there, with the zevsim of build tree $1: the synthesized 24-hour log of
+# 1 s epochs the conversions are timed on (up to 12 satellites above 5 degrees, a features
+# scenario).
+day_log() {
+  [ -f "$2" ] ||
+    "$1"/bin/zevsim log --duration 24h --seed 5 --elevation-mask 5 --scenario features "$2" \
+      >/dev/null
+}

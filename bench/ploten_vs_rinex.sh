@@ -11,11 +11,8 @@ rounds=${2:-5}
 work=$build/bench-ploten
 mkdir -p "$work/ploten" "$work/rinex"
 
-[ -f "$work/day.ZEV" ] ||
-  "$build"/bin/zevsim log --duration 24h --seed 5 --elevation-mask 5 --scenario features \
-    "$work/day.ZEV" >/dev/null
-
 . bench/measure.sh
+day_log "$build" "$work/day.ZEV"
 
 : >"$work/ploten.times"
 : >"$work/rinex.times"
