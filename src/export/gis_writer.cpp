@@ -598,6 +598,10 @@ void removeTarget(const fs::path& target, const Format& format) {
 
 }  // namespace
 
+std::string gdalVersion() {
+    return GDALVersionInfo("RELEASE_NAME");
+}
+
 std::vector<std::string> formatNames() {
     std::vector<std::string> names;
     for (const Format& format : kFormats) {

@@ -19,6 +19,9 @@ struct ExportOptions {
     bool overwrite = false;         // replace an existing target
 };
 
+// The version of the GDAL the program runs with ("3.6.2").
+std::string gdalVersion();
+
 // The formats as --format takes them (letter case aside): "GPKG", "GeoJSON", "KML", "GPX",
 // "ESRI Shapefile" (or "shp"), "DXF".
 std::vector<std::string> formatNames();
