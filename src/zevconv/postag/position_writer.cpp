@@ -50,15 +50,14 @@ PositionWriter::~PositionWriter() {
 }
 
 bool PositionWriter::writePending() {
-    if (m_pending && m_sink) {
-        m_pending = false;
-        m_sink(m_current, m_tagPoint);
-        return true;
-    }
-    if (!m_pending || !m_file) {
+    if (!m_pending || (!m_file && !m_sink)) {
         return true;
     }
     m_pending = false;
+    if (m_sink) {
+        m_sink(m_current, m_tagPoint);
+        return true;
+    }
     return m_file->AppendPoint(m_current);
 }
 
