@@ -34,26 +34,12 @@ std::string countText(std::size_t count, const char* one, const char* many) {
     return fmt::format("{} {}", count, count == 1 ? one : many);
 }
 
-std::string featureCounts(const exporter::LogFeatures& log) {
-    std::size_t points = 0;
-    std::size_t lines = 0;
-    std::size_t areas = 0;
-    for (const exporter::Feature& feature : log.features) {
-        switch (feature.kind) {
-            case exporter::FeatureKind::Line:
-            case exporter::FeatureKind::Segment:
-                ++lines;
-                break;
-            case exporter::FeatureKind::Area:
-                ++areas;
-                break;
-            default:
-                ++points;
-                break;
-        }
-    }
-    return fmt::format("{}, {}, {}", countText(points, "point", "points"),
-                       countText(lines, "line", "lines"), countText(areas, "area", "areas"));
+std::string countsText(const exporter::WrittenCounts& counts, bool track) {
+    return fmt::format("{}, {}, {}{}", countText(counts.points, "point", "points"),
+                       countText(counts.lines, "line", "lines"),
+                       countText(counts.areas, "area", "areas"),
+                       track ? ", " + countText(counts.trackPoints, "track point", "track points")
+                             : std::string());
 }
 
 void reportLog(const std::string& path, const exporter::LogFeatures& log, bool track,
@@ -67,7 +53,7 @@ void reportLog(const std::string& path, const exporter::LogFeatures& log, bool t
     } else if (log.features.empty()) {
         report.out("{}: no features\n", path);
     } else {
-        report.out("{}: {}\n", path, featureCounts(log));
+        report.out("{}: {}\n", path, countsText(exporter::countsOf(log), false));
     }
     if (track) {
         report.out("{}: {}\n", path, countText(log.track.size(), "track point", "track points"));
@@ -115,13 +101,8 @@ int runExport(const ExportArguments& arguments) {
     }
     try {
         const exporter::WrittenCounts counts = exporter::writeFeatures(target, inOrder);
-        fmt::print("{} ({}, {}): {}, {}, {}{}\n", target.path.string(), target.driver, target.crs,
-                   countText(counts.points, "point", "points"),
-                   countText(counts.lines, "line", "lines"),
-                   countText(counts.areas, "area", "areas"),
-                   arguments.options.track
-                       ? ", " + countText(counts.trackPoints, "track point", "track points")
-                       : std::string());
+        fmt::print("{} ({}, {}): {}\n", target.path.string(), target.driver, target.crs,
+                   countsText(counts, arguments.options.track));
     } catch (const exporter::ExportError& e) {
         fmt::print(stderr, "zev export: {}\n", e.what());
         return kExitFailed;

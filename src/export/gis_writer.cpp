@@ -164,6 +164,35 @@ const char* kindLayerName(Kind kind) {
     return "track";
 }
 
+Kind kindOf(FeatureKind kind) {
+    switch (kind) {
+        case FeatureKind::Line:
+        case FeatureKind::Segment:
+            return Kind::Lines;
+        case FeatureKind::Area:
+            return Kind::Areas;
+        default:
+            return Kind::Points;
+    }
+}
+
+void count(WrittenCounts& counts, Kind kind) {
+    switch (kind) {
+        case Kind::Points:
+            ++counts.points;
+            break;
+        case Kind::Lines:
+            ++counts.lines;
+            break;
+        case Kind::Areas:
+            ++counts.areas;
+            break;
+        case Kind::Track:
+            ++counts.trackPoints;
+            break;
+    }
+}
+
 struct Placement {
     std::string layer;
     OGRwkbGeometryType geometry;
@@ -472,18 +501,6 @@ class Writer {
         return polygon;
     }
 
-    static Kind kindOf(FeatureKind kind) {
-        switch (kind) {
-            case FeatureKind::Line:
-            case FeatureKind::Segment:
-                return Kind::Lines;
-            case FeatureKind::Area:
-                return Kind::Areas;
-            default:
-                return Kind::Points;
-        }
-    }
-
     void store(TargetLayer& layer, OGRFeature& feature, std::unique_ptr<OGRGeometry> geometry) {
         feature.SetGeometryDirectly(geometry.release());
         if (layer.layer->CreateFeature(&feature) != OGRERR_NONE) {
@@ -527,17 +544,7 @@ class Writer {
         values.set("ele", feature.vertices.front().height -
                               (m_target.options.ground ? feature.antennaHeight : 0.0));
         store(layer, record, geometryOf(feature, kind));
-        switch (kind) {
-            case Kind::Points:
-                ++m_counts.points;
-                break;
-            case Kind::Lines:
-                ++m_counts.lines;
-                break;
-            default:
-                ++m_counts.areas;
-                break;
-        }
+        count(m_counts, kind);
     }
 
     void writeTrackPoint(const TrackPoint& point, const LogFeatures& log, std::size_t logIndex) {
@@ -564,7 +571,7 @@ class Writer {
         place(position, m_target.options.ground ? log.antennaHeight : 0.0, x, y, z);
         values.set("ele", z);
         store(layer, record, std::make_unique<OGRPoint>(x, y, z));
-        ++m_counts.trackPoints;
+        count(m_counts, Kind::Track);
     }
 
     const ExportTarget& m_target;
@@ -597,6 +604,15 @@ void removeTarget(const fs::path& target, const Format& format) {
 }
 
 }  // namespace
+
+WrittenCounts countsOf(const LogFeatures& log) {
+    WrittenCounts counts;
+    for (const Feature& feature : log.features) {
+        count(counts, kindOf(feature.kind));
+    }
+    counts.trackPoints = log.track.size();
+    return counts;
+}
 
 std::string gdalVersion() {
     return GDALVersionInfo("RELEASE_NAME");

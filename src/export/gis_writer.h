@@ -46,6 +46,9 @@ struct WrittenCounts {
     std::size_t trackPoints = 0;
 };
 
+// What writeFeatures writes of `log`.
+WrittenCounts countsOf(const LogFeatures& log);
+
 // Writes every log's features into the target, layer by layer and within a layer in the logs'
 // order, replacing an older target (prepareTarget let it through only with overwrite). Throws
 // ExportError when GDAL fails; a partial target is then removed.
