@@ -39,8 +39,12 @@ void run(const std::string& command) {
 // The features scenario over 600 s of walking, with its truth; made once per process.
 struct TruthLog {
     fs::path log;
-    // The receiver's fix of each epoch, one per second from the start, in degrees.
+    // The receiver's fix of each epoch, one per second from the start, in degrees, with its
+    // time, solution mode and satellites.
     std::vector<zev::gnss::Geodetic> epochs;
+    std::vector<double> timesOfWeek;
+    std::vector<int> modes;
+    std::vector<std::size_t> satellites;
     std::map<std::string, double> eventAt;  // "code:feature" -> seconds after the start
 };
 
@@ -64,6 +68,9 @@ const TruthLog& truthLog() {
             geodetic.latitude *= 180.0 / std::numbers::pi;
             geodetic.longitude *= 180.0 / std::numbers::pi;
             truth.epochs.push_back(geodetic);
+            truth.timesOfWeek.push_back(epoch["tow"].get<double>());
+            truth.modes.push_back(fix["mode"].get<int>());
+            truth.satellites.push_back(epoch["prns"].size());
         }
         for (const auto& event : document["options"]["events"]) {
             truth.eventAt[fmt::format("{}:{}", event["code"].get<int>(),
@@ -138,7 +145,8 @@ void expectVertices(const ReadFeature& feature, const std::vector<zev::gnss::Geo
 fs::path exported(const std::string& file, const exporter::ExportOptions& options) {
     const fs::path target = zev::test::processDir() / "formats" / file;
     const exporter::ExportTarget prepared = exporter::prepareTarget(target, options);
-    exporter::writeFeatures(prepared, {exporter::collectLogFeatures(truthLog().log, false)});
+    exporter::writeFeatures(prepared,
+                            {exporter::collectLogFeatures(truthLog().log, options.track)});
     return prepared.path;
 }
 
@@ -191,6 +199,34 @@ INSTANTIATE_TEST_SUITE_P(Formats, ExportFormat, testing::ValuesIn(kFormats),
                              const std::string file = info.param.file;
                              return file.substr(file.find('.') + 1);
                          });
+
+// The track holds every epoch with a usable fix (solution modes 2, 4 and 7), at the fix, with
+// its time, satellites and kind of solution; --ground takes the log's antenna height off.
+TEST(ExportTrack, HoldsEveryUsableFix) {
+    exporter::ExportOptions options;
+    options.track = true;
+    options.ground = true;
+    const zev::test::ReadLayers layers = zev::test::readBack(exported("track.gpkg", options));
+    const TruthLog& truth = truthLog();
+    const auto& track = layers.at("track");
+    std::size_t at = 0;
+    for (std::size_t epoch = 0; epoch < truth.epochs.size(); ++epoch) {
+        const int mode = truth.modes[epoch];
+        if (mode != 2 && mode != 4 && mode != 7) {
+            continue;
+        }
+        ASSERT_LT(at, track.size());
+        const ReadFeature& point = track[at++];
+        EXPECT_EQ(std::stod(point.field("gps_sow")), truth.timesOfWeek[epoch]) << epoch;
+        EXPECT_EQ(point.field("sats"), std::to_string(truth.satellites[epoch])) << epoch;
+        EXPECT_EQ(point.field("solution"), mode == 2 ? "autonomous" : "differential") << epoch;
+        EXPECT_EQ(point.field("log"), "CAMPO.ZEV");
+        zev::gnss::Geodetic ground = truth.epochs[epoch];
+        ground.height -= kAntennaHeight;
+        expectVertices(point, {ground}, true, "track ");
+    }
+    EXPECT_EQ(at, track.size());
+}
 
 // In SIRGAS 2000 / UTM 23S the vertices are PROJ's own transformation of the truth, and the
 // antenna height comes off with --ground.
