@@ -103,10 +103,15 @@ void summarise(Feature& feature) {
     }
 }
 
+Attribute attributeOf(int code, const std::string& name, const std::string& value) {
+    // A field needs a name.
+    return {name.empty() ? fmt::format("attr_{}", code) : name, value};
+}
+
 std::vector<Attribute> attributesOf(const conv::Feature& node) {
     std::vector<Attribute> attributes;
     for (const conv::FeatureAttribute& attribute : node.attributes) {
-        attributes.push_back({attribute.name, attribute.value});
+        attributes.push_back(attributeOf(attribute.code, attribute.name, attribute.value));
     }
     return attributes;
 }
@@ -424,7 +429,9 @@ std::vector<Feature> featuresOfObject(const suite::TagFile& file, const suite::T
             if (const suite::TagObject* record = file.object(link->object)) {
                 const std::string* name = textOf(*record, layout::kAttributeName);
                 const std::string* value = textOf(*record, layout::kAttributeValue);
-                feature.attributes.push_back({name ? *name : "", value ? *value : ""});
+                feature.attributes.push_back(
+                    attributeOf(static_cast<int>(numberOf(*record, layout::kAttributeCounter)),
+                                name ? *name : "", value ? *value : ""));
             }
         }
     }

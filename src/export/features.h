@@ -61,7 +61,7 @@ struct Vertex {
 };
 
 struct Attribute {
-    std::string name;
+    std::string name;  // as logged; "attr_CODE" for one logged without a name
     std::string value;
 };
 

@@ -363,7 +363,8 @@ class Writer {
                       held == Kind::Track ? trackFields(timeType()) : featureFields(timeType()));
             if (held != Kind::Track) {
                 for (const std::string& attribute : m_attributeNames) {
-                    addField(layer, {attribute, OFTString}, attributeFieldName(attribute));
+                    const std::string name = attributeFieldName(attribute);
+                    addField(layer, {name, OFTString}, name);
                 }
             }
         }

@@ -86,6 +86,24 @@ TEST(ExportCommand, CampaignGoesIntoOneGeoPackageEachFeatureOnceWithItsLog) {
     EXPECT_EQ(layers.at("points").back().field("log"), "LESTE.ZEV");
 }
 
+// Attributes become fields of their own: one named like a field of the export keeps both, one
+// logged without a name is named by its code.
+TEST(ExportCommand, EveryAttributeGetsAFieldOfItsOwn) {
+    const std::string log =
+        synthesized("ATRIBUTOS",
+                    "--scenario features --attribute 15:8:NAME:OUTRO --attribute "
+                    "15:9::SEM-NOME");
+    const fs::path target = dir() / "atributos.gpkg";
+    const auto run =
+        runCommand(zev::cli::addExportCommand, "export", {log, "--to", target.string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const zev::test::ReadFeature poste = zev::test::readBack(target).at("points").at(0);
+    EXPECT_EQ(poste.field("name"), "POSTE");
+    EXPECT_EQ(poste.field("MATERIAL"), "CONCRETO");
+    EXPECT_EQ(poste.field("attr_NAME"), "OUTRO");
+    EXPECT_EQ(poste.field("attr_9"), "SEM-NOME");
+}
+
 TEST(ExportCommand, RefusesWhatItCannotWriteAndWritesNothing) {
     const std::string log = featuresLog("NORTE", 1);
     const struct {
