@@ -3,6 +3,7 @@
 // are all in, in the order they were given, by one writer.
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -69,9 +70,15 @@ int runExport(const ExportArguments& arguments) {
         fmt::print(stderr, "zev export: {}; nothing written\n", e.what());
         return kExitUsage;
     }
+    // A log given twice would put its features twice into the file: it is read once.
     std::vector<CampaignLog> logs;
     for (const std::string& log : arguments.logs) {
-        logs.push_back({log, platform::pathFromText(log)});
+        if (std::any_of(logs.begin(), logs.end(),
+                        [&log](const CampaignLog& given) { return sameLog(given.path, log); })) {
+            fmt::print(stderr, "zev export: {} given again: exported once\n", log);
+            continue;
+        }
+        logs.push_back({log, absoluteNormal(platform::pathFromText(log))});
     }
     std::vector<std::optional<exporter::LogFeatures>> collected(logs.size());
     const bool read =

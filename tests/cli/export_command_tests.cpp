@@ -64,9 +64,12 @@ TEST(ExportCommand, CampaignGoesIntoOneGeoPackageEachFeatureOnceWithItsLog) {
                                         featuresLog("LESTE", 3)};
     const fs::path target = dir() / "campanha.gpkg";
     std::vector<std::string> args = logs;
+    // The first log again, under another name of the same file.
+    args.push_back((fs::path(logs[0]).parent_path() / "." / "NORTE.ZEV").string());
     args.insert(args.end(), {"--to", target.string(), "-j", "3", "--track"});
     const auto run = runCommand(zev::cli::addExportCommand, "export", args);
     ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("NORTE.ZEV given again: exported once"), std::string::npos) << run.err;
 
     const zev::test::ReadLayers layers = zev::test::readBack(target);
     for (const std::string log : {"NORTE.ZEV", "SUL.ZEV", "LESTE.ZEV"}) {
