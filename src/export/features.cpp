@@ -480,9 +480,17 @@ LogFeatures collectProjectFeatures(const fs::path& project, bool withTrack) {
         try {
             const suite::TagFile tags = suite::ReadTagFile(paths.tags);
             for (const suite::TagObject& object : tags.objects) {
-                for (Feature& feature : featuresOfObject(tags, object)) {
-                    out.features.push_back(std::move(feature));
+                std::vector<Feature> features = featuresOfObject(tags, object);
+                // A log without positions gave its vertices times only.
+                if (!features.empty() && object.vertices.front().point.solutionKind ==
+                                             suite::TagPoint::kSolutionNotYetKnown) {
+                    const Feature& feature = features.front();
+                    out.withoutPosition.push_back(
+                        fmt::format("{} {} ({}): the project holds no positions", feature.name,
+                                    feature.number, kindName(feature.kind)));
+                    continue;
                 }
+                std::move(features.begin(), features.end(), std::back_inserter(out.features));
             }
         } catch (const suite::TagFileError& e) {
             throw ExportError(fmt::format("{}: {}", paths.tags.string(), e.what()));

@@ -182,17 +182,30 @@ TEST(ExportCommand, LogWithoutFeaturesGivesEmptyLayers) {
     }
 }
 
-TEST(ExportCommand, LogWithoutPositionsSaysWhichFeaturesAreSkipped) {
+// A log without positions, and the project converted from it (its vertices carry times only).
+TEST(ExportCommand, WithoutPositionsSaysWhichFeaturesAreSkipped) {
     const std::string log = synthesized("BRUTO", "--scenario features --raw-only");
-    const fs::path target = dir() / "bruto.gpkg";
-    const auto run =
-        runCommand(zev::cli::addExportCommand, "export", {log, "--to", target.string()});
-    ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.out.find("BRUTO.ZEV: 5 features without position skipped"), std::string::npos)
-        << run.out;
-    EXPECT_NE(run.err.find("POSTE 1 (point): the log holds no positions"), std::string::npos)
-        << run.err;
-    EXPECT_TRUE(zev::test::readBack(target).at("points").empty());
+    const auto converted = runCommand(zev::cli::addPlotenCommand, "ploten", {log});
+    ASSERT_EQ(converted.status, 0) << converted.err;
+    const struct {
+        std::string input;
+        const char* skipped;
+        const char* note;
+    } cases[] = {
+        {log, "BRUTO.ZEV: 5 features without position skipped",
+         "POSTE 1 (point): the log holds no positions"},
+        {(dir() / "BRUTO.GPS").string(), "BRUTO.GPS: 5 features without position skipped",
+         "POSTE 1 (point): the project holds no positions"},
+    };
+    for (const auto& input : cases) {
+        const fs::path target = dir() / (fs::path(input.input).filename().string() + ".gpkg");
+        const auto run = runCommand(zev::cli::addExportCommand, "export",
+                                    {input.input, "--to", target.string()});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.out.find(input.skipped), std::string::npos) << run.out;
+        EXPECT_NE(run.err.find(input.note), std::string::npos) << run.err;
+        EXPECT_TRUE(zev::test::readBack(target).at("points").empty());
+    }
 }
 
 // Damage the reader passes over: zeros over the blocks logged between the line's end and the
