@@ -19,6 +19,7 @@
 #include "suite/files/project_file.h"
 #include "suite/files/project_paths.h"
 #include "suite/tags/tag_file.h"
+#include "zevconv/driver/conversion.h"
 #include "zevconv/driver/log_header.h"
 #include "zevconv/postag/position_pass.h"
 #include "zevconv/postag/tag_layout.h"
@@ -186,21 +187,6 @@ FeatureKind kindOfCode(std::uint8_t code) {
     }
 }
 
-std::string headerProblem(conv::Result result) {
-    switch (result) {
-        case suite::kStgEFileNotFound:
-            return "no such file";
-        case suite::kStgEAccessDenied:
-            return "cannot be read";
-        case conv::kNoIdentificationBlock:
-            return "not a receiver log (it does not begin with a receiver identification block)";
-        case conv::kUnusableContentFlags:
-            return "its identification block names neither raw data nor positions";
-        default:
-            return suite::DescribeResult(result);
-    }
-}
-
 TrackPoint trackPointOf(const suite::GpsPoint& point, const suite::TagPoint& fix) {
     TrackPoint track;
     track.position = {point.latitude * kDegreesPerRadian,
@@ -304,7 +290,7 @@ LogFeatures collectLogFeatures(const fs::path& log, bool withTrack, const ReadPr
     }
     conv::LogHeader header{};
     if (const conv::Result result = conv::ReadLogHeader(logText.c_str(), &header); result != 0) {
-        throw ExportError(fmt::format("{}: {}", logText, headerProblem(result)));
+        throw ExportError(fmt::format("{}: {}", logText, conv::DescribeConversionResult(result)));
     }
     const std::optional<rawlog::Identification> identification =
         rawlog::decodeIdentification(header);

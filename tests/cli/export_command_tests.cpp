@@ -165,7 +165,9 @@ TEST(ExportCommand, WritesNothingWhenNoLogCanBeRead) {
     const auto run = runCommand(zev::cli::addExportCommand, "export",
                                 {(dir() / "FALTA.ZEV").string(), "--to", target.string()});
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("FALTA.ZEV: no such file"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("FALTA.ZEV: failed (0x80030002: The file could not be found)"),
+              std::string::npos)
+        << run.err;
     EXPECT_FALSE(fs::exists(target));
 }
 

@@ -306,7 +306,9 @@ TEST(ExportLogs, WritesTheReadableLogsWithProgress) {
     EXPECT_EQ(report.written.areas, 1U);
     EXPECT_EQ(report.failedLogs, 1U);
     ASSERT_EQ(report.problems.size(), 1U);
-    EXPECT_NE(report.problems[0].find("MISSING.ZEV: no such file"), std::string::npos);
+    EXPECT_NE(
+        report.problems[0].find("MISSING.ZEV: failed (0x80030002: The file could not be found)"),
+        std::string::npos);
     ASSERT_FALSE(percents.empty());
     EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
     EXPECT_EQ(percents.back(), 100);
