@@ -11,11 +11,8 @@ rounds=${2:-5}
 work=$build/bench-ploten
 mkdir -p "$work/ploten" "$work/rinex"
 
-[ -f "$work/day.ZEV" ] ||
-  "$build"/bin/zevsim log --duration 24h --seed 5 --elevation-mask 5 --scenario features \
-    "$work/day.ZEV" >/dev/null
-
 . bench/measure.sh
+day_log "$build" "$work/day.ZEV"
 
 : >"$work/ploten.times"
 : >"$work/rinex.times"
@@ -24,8 +21,8 @@ for ((i = 0; i < rounds; i++)); do
   measure "$build"/bin/zev rinex --out-dir "$work/rinex" "$work/day.ZEV" >>"$work/rinex.times"
 done
 
-read -r ploten_s ploten_kb ploten_cpu <<<"$(medians "$work/ploten.times")"
-read -r rinex_s rinex_kb rinex_cpu <<<"$(medians "$work/rinex.times")"
+read -r ploten_s ploten_kb ploten_cpu < <(medians "$work/ploten.times")
+read -r rinex_s rinex_kb rinex_cpu < <(medians "$work/rinex.times")
 log_mb=$(echo "$(stat -c %s "$work/day.ZEV") / 1048576" | bc -l)
 printf 'zev ploten %6.3f s wall  %6.3f s cpu  %7.1f MB peak  (log %.1f MB)\n' "$ploten_s" "$ploten_cpu" "$(echo "$ploten_kb / 1024" | bc -l)" "$log_mb"
 printf 'zev rinex  %6.3f s wall  %6.3f s cpu  %7.1f MB peak\n' "$rinex_s" "$rinex_cpu" "$(echo "$rinex_kb / 1024" | bc -l)"

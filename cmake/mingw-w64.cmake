@@ -12,3 +12,5 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
+# No GDAL for MinGW here: `zev export` stays out of the Windows build.
+set(ZEV_GDAL OFF CACHE BOOL "Build the export of features to GIS and CAD files (needs GDAL)")

@@ -32,6 +32,8 @@ echo "RINEX observation (.yyO) and navigation (.yyN) files are in $(pwd)/out/rin
 echo "RINEX 3.04 files (..._GO.rnx, ..._GN.rnx) are in $(pwd)/out/rinex3"
 echo "== zev ploten on the sample logs"
 "$bin"/zev ploten "${samples[@]}"
+echo "== zev export: the samples' features and tracks into one GeoPackage, out/samples.gpkg"
+"$bin"/zev export "${samples[@]}" --to out/samples.gpkg --track --overwrite
 
 echo "== simulated receiver holding the sample logs"
 mkdir -p out/demo-config out/downloads

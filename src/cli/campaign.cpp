@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "cli/progress_bar.h"
+#include "platform/path_text.h"
 
 namespace zev::cli {
 
@@ -153,6 +154,19 @@ bool runCampaign(const std::vector<CampaignLog>& logs, int jobs, std::string_vie
         }
     }  // the workers are joined here
     return !output.failed();
+}
+
+std::filesystem::path absoluteNormal(const std::filesystem::path& path) {
+    std::error_code error;
+    return std::filesystem::absolute(path, error).lexically_normal();
+}
+
+bool sameLog(const std::string& a, const std::string& b) {
+    std::error_code error;
+    const std::filesystem::path first = platform::pathFromText(a);
+    const std::filesystem::path second = platform::pathFromText(b);
+    return absoluteNormal(first) == absoluteNormal(second) ||
+           std::filesystem::equivalent(first, second, error);
 }
 
 void addJobsOption(CLI::App& command, int& jobs) {

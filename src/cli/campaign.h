@@ -72,6 +72,12 @@ using ConvertOne =
 bool runCampaign(const std::vector<CampaignLog>& logs, int jobs, std::string_view command,
                  const ConvertOne& convert);
 
+// `path` made absolute and normal, as far as the file system lets.
+std::filesystem::path absoluteNormal(const std::filesystem::path& path);
+
+// Whether two names given on the command line are one log.
+bool sameLog(const std::string& a, const std::string& b);
+
 // The -j/--jobs option of the converting commands; `jobs` starts as the number of cores.
 void addJobsOption(CLI::App& command, int& jobs);
 

@@ -16,5 +16,8 @@ void addDumpCommand(CLI::App& app, int& status);
 void addListCommand(CLI::App& app, int& status);
 void addDownloadCommand(CLI::App& app, int& status);
 void addEraseCommand(CLI::App& app, int& status);
+#ifdef ZEV_WITH_GDAL
+void addExportCommand(CLI::App& app, int& status);
+#endif
 
 }  // namespace zev::cli

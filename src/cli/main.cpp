@@ -11,6 +11,9 @@
 
 #include "cli/command.h"
 #include "cli/tool.h"
+#ifdef ZEV_WITH_GDAL
+#include "export/gis_writer.h"
+#endif
 
 int main(int argc, char** argv) {
     CLI::App app{
@@ -19,6 +22,9 @@ int main(int argc, char** argv) {
     std::vector<zev::cli::LibraryVersion> libraries = zev::cli::commonLibraries();
 #ifdef ZEV_WITH_QT
     libraries.push_back({"Qt", qVersion()});
+#endif
+#ifdef ZEV_WITH_GDAL
+    libraries.push_back({"GDAL", zev::exporter::gdalVersion()});
 #endif
     libraries.push_back({"nlohmann_json", std::to_string(NLOHMANN_JSON_VERSION_MAJOR) + "." +
                                               std::to_string(NLOHMANN_JSON_VERSION_MINOR) + "." +
@@ -30,6 +36,9 @@ int main(int argc, char** argv) {
     zev::cli::addRinexCommand(app, status);
     zev::cli::addPlotenCommand(app, status);
     zev::cli::addQcCommand(app, status);
+#ifdef ZEV_WITH_GDAL
+    zev::cli::addExportCommand(app, status);
+#endif
     zev::cli::addDumpCommand(app, status);
     zev::cli::addListCommand(app, status);
     zev::cli::addDownloadCommand(app, status);

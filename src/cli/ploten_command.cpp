@@ -44,19 +44,6 @@ fs::path outputFor(const std::string& log, const std::string& outputDir) {
     return outputDir.empty() ? logPath : platform::pathFromText(outputDir) / logPath.filename();
 }
 
-fs::path absoluteNormal(const fs::path& path) {
-    std::error_code error;
-    return fs::absolute(path, error).lexically_normal();
-}
-
-// Whether two names given on the command line are one log (a log given twice is no clash).
-bool sameLog(const std::string& a, const std::string& b) {
-    std::error_code error;
-    const fs::path first = platform::pathFromText(a);
-    const fs::path second = platform::pathFromText(b);
-    return absoluteNormal(first) == absoluteNormal(second) || fs::equivalent(first, second, error);
-}
-
 // The files of a log's project without their extensions.
 fs::path projectStem(const fs::path& output) {
     return absoluteNormal(suite::projectPathsFor(output).stem);
@@ -71,6 +58,7 @@ std::vector<std::string> clashingLogs(const std::vector<std::string>& logs,
     for (const std::string& log : logs) {
         const fs::path stem = projectStem(outputFor(log, outputDir));
         const auto [first, isNew] = firstByStem.try_emplace(stem, log);
+        // A log given twice is no clash.
         if (!isNew && !sameLog(first->second, log)) {
             clashes.push_back(
                 fmt::format("{} and {} would both write {}.*", first->second, log, stem.string()));

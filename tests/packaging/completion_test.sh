@@ -36,8 +36,9 @@ check() {
 }
 
 # Subcommands, options and values; "..." means the offer starts with the words before it.
-check "zev " "download dump erase firmware info list params ploten qc rinex"
+check "zev " "download dump erase export firmware info list params ploten qc rinex"
 check "zev d" "download dump"
+check "zev export " "OBRA01.GPS OBRA01.ZEV obra trilha.zev"
 check "zev params " "set show"
 check "zev params show --" "--help --json --port"
 check "zev download --a" "--all"

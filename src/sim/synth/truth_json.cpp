@@ -75,7 +75,8 @@ json ephemerisJson(const EphemerisTruth& t) {
 
 }  // namespace
 
-TruthJsonWriter::TruthJsonWriter(std::ostream& out, const LogOptions& options) : m_out(out) {
+TruthJsonWriter::TruthJsonWriter(std::ostream& out, const LogOptions& options)
+    : m_out(out), m_withFix(!options.rawOnly) {
     const json model = {
         {"troposphere", false},
         {"ionosphere", false},
@@ -107,12 +108,18 @@ void TruthJsonWriter::epoch(const EpochTruth& t) {
         t.dop ? fmt::format(R"({{"gdop":{:.6f},"pdop":{:.6f},"hdop":{:.6f},"vdop":{:.6f}}})",
                             t.dop->gdop, t.dop->pdop, t.dop->hdop, t.dop->vdop)
               : "null";
+    // The receiver's own solution as its block 21 holds it, to the micrometre.
+    const std::string fix =
+        m_withFix ? fmt::format(",\"fix\":{{\"x\":{:.6f},\"y\":{:.6f},\"z\":{:.6f},\"mode\":{}}}",
+                                t.fix.position[0], t.fix.position[1], t.fix.position[2],
+                                t.fix.solutionMode)
+                  : std::string();
     m_out << fmt::format(
         "{}\n{{\"week\":{},\"tow\":{:.3f},\"receiveTime\":{:.12f},\"clockBias\":{:.12e},"
         "\"x\":{:.4f},\"y\":{:.4f},\"z\":{:.4f},\"prns\":[{}],\"satellites\":[{}],"
-        "\"dop\":{}}}",
+        "\"dop\":{}{}}}",
         m_firstEpoch ? "" : ",", t.week, t.timeOfWeek, t.receiveTime, t.clockBias, t.position[0],
-        t.position[1], t.position[2], prns, satellites, dop);
+        t.position[1], t.position[2], prns, satellites, dop, fix);
     m_firstEpoch = false;
 }
 

@@ -19,6 +19,7 @@ class TruthJsonWriter : public EpochObserver {
   private:
     std::ostream& m_out;
     bool m_firstEpoch = true;
+    bool m_withFix;  // the log has position blocks
 };
 
 }  // namespace zev::sim

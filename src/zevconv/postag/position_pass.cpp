@@ -83,11 +83,6 @@ Result convert(const fs::path& logPath, std::uint8_t contentFlags, const suite::
 
     removeOlder(paths.tags);
     TagCollector tags(paths.tags, environment.createStore);
-    // Without positions the measurement epochs are the vertex candidates.
-    rawlog::LogClock measurementClock = epochClock(epochs);
-    if (!positionsPresent) {
-        tags.SetEpochList(epochs);
-    }
 
     platform::FreeSpaceWatch disk(environment.freeSpace, watchedFolder(paths.stem));
 
@@ -102,19 +97,49 @@ Result convert(const fs::path& logPath, std::uint8_t contentFlags, const suite::
         }
     }
     std::istream& log = heldLog ? static_cast<std::istream&>(*heldLog) : logFile;
+    const std::uint64_t span = endPercent - startPercent;
+    const bool read = ReadFeatureRecords(
+        log, positionsPresent, epochs, positions, tags,
+        [&](std::uint64_t offset, std::uint64_t size) {
+            progress.SetProgress(static_cast<std::int32_t>(startPercent + span * offset / size));
+            return disk.HasRoom();
+        });
+    if (!read) {
+        return kStgEMediumFull;  // the writer closes with its pending point
+    }
+    logFile.close();
+
+    if (!disk.HasRoomNow()) {
+        return kStgEMediumFull;
+    }
+    const Result written = tags.WriteTagFile(progress, static_cast<int>(endPercent), 100);
+    if (written < 0) {
+        return written;
+    }
+    positions.Close();  // here a failing write is the result
+    return tags.HasDropped() ? kFeaturesDropped : written;
+}
+
+}  // namespace
+
+bool ReadFeatureRecords(std::istream& log, bool positionsPresent,
+                        const std::vector<EpochTime>& epochs, PositionWriter& positions,
+                        TagCollector& tags, const RecordWatch& beforeRecord) {
+    // Without positions the measurement epochs are the vertex candidates.
+    rawlog::LogClock measurementClock = epochClock(epochs);
+    if (!positionsPresent) {
+        tags.SetEpochList(epochs);
+    }
     log.seekg(0, std::ios::end);
     const std::uint64_t size = std::max<std::int64_t>(log.tellg(), 1);
     log.seekg(0, std::ios::beg);
-
-    const std::uint64_t span = endPercent - startPercent;
     VLogParserZEV parser(
         log, kNoLimit, positionsPresent ? MeasurementEpochs::Skipped : MeasurementEpochs::Decoded);
     while (const std::optional<VLogBlock> data = parser.NextData()) {
+        // Behind the last block the stream has no position: all of it has been read.
         const std::int64_t at = parser.StreamPosition();
-        const std::uint64_t offset = at < 0 ? size : std::min<std::uint64_t>(at, size);
-        progress.SetProgress(static_cast<std::int32_t>(startPercent + span * offset / size));
-        if (!disk.HasRoom()) {
-            return kStgEMediumFull;  // the writer closes with its pending point
+        if (!beforeRecord(at < 0 ? size : std::min<std::uint64_t>(at, size), size)) {
+            return false;
         }
         std::visit(
             Overloaded{
@@ -146,20 +171,8 @@ Result convert(const fs::path& logPath, std::uint8_t contentFlags, const suite::
             *data);
     }
     tags.EndOfLog();
-    logFile.close();
-
-    if (!disk.HasRoomNow()) {
-        return kStgEMediumFull;
-    }
-    const Result written = tags.WriteTagFile(progress, static_cast<int>(endPercent), 100);
-    if (written < 0) {
-        return written;
-    }
-    positions.Close();  // here a failing write is the result
-    return tags.HasDropped() ? kFeaturesDropped : written;
+    return true;
 }
-
-}  // namespace
 
 Result ConvertPositionsAndTags(const char* logPath, std::uint8_t contentFlags,
                                const suite::ProjectPaths& paths, VWaitAbstract* progress,

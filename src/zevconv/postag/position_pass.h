@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <istream>
 #include <optional>
 #include <span>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "suite/files/gps_time.h"
 #include "suite/files/project_paths.h"
 #include "zevconv/errors/errors.h"
+#include "zevconv/postag/position_writer.h"
 #include "zevconv/postag/tag_collector.h"
 #include "zevconv/progress/wait.h"
 
@@ -39,6 +41,19 @@ Result ConvertPositionsAndTags(const char* logPath, std::uint8_t contentFlags,
                                std::uint32_t startPercent, std::uint32_t endPercent,
                                const std::vector<EpochTime>* epochs,
                                const PositionPassEnvironment& environment = {});
+
+// Asked before each record with the bytes read so far (up to behind the record) and the log's
+// size (at least 1); false stops the reading there.
+using RecordWatch = std::function<bool(std::uint64_t offset, std::uint64_t size)>;
+
+// The pass's reading loop, which every reader of a log's features shares: the records of `log`
+// (from its start) in order, positions through `positions` and feature events, attributes and
+// vertices into `tags`, which is told of the end of the log. Without positions in the log the
+// measurement epochs, dated by `epochs`, are the vertex candidates. False when `beforeRecord`
+// stopped the reading.
+bool ReadFeatureRecords(std::istream& log, bool positionsPresent,
+                        const std::vector<EpochTime>& epochs, PositionWriter& positions,
+                        TagCollector& tags, const RecordWatch& beforeRecord);
 
 // ConvertPositionsAndTags's success when some feature events were dropped.
 inline constexpr Result kFeaturesDropped = 4;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfenv>
 #include <cmath>
+#include <utility>
 
 #include "gnss/week.h"
 #include "rawlog/blocks.h"
@@ -38,6 +39,8 @@ PositionWriter::PositionWriter(const std::optional<std::filesystem::path>& posit
     }
 }
 
+PositionWriter::PositionWriter(PointSink sink) : m_sink(std::move(sink)) {}
+
 PositionWriter::~PositionWriter() {
     try {
         Close();
@@ -47,14 +50,23 @@ PositionWriter::~PositionWriter() {
 }
 
 bool PositionWriter::writePending() {
-    if (!m_pending || !m_file) {
+    if (!m_pending || (!m_file && !m_sink)) {
         return true;
     }
     m_pending = false;
+    if (m_sink) {
+        m_sink(m_current, m_tagPoint);
+        return true;
+    }
     return m_file->AppendPoint(m_current);
 }
 
 void PositionWriter::Close() {
+    if (m_sink) {
+        writePending();
+        m_sink = nullptr;
+        return;
+    }
     if (!m_file) {
         return;
     }

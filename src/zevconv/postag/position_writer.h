@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -31,6 +32,10 @@ class PositionWriter {
     // With a path: creates the position file anew (type 10, an older one replaced); raises a
     // VXCOMError with STG_E_WRITEFAULT when it cannot. Without: only builds tag points.
     explicit PositionWriter(const std::optional<std::filesystem::path>& positionFile);
+    // Each point that the file would get goes to `sink` instead, with the tag point of its epoch
+    // (empty when it is no valid fix).
+    using PointSink = std::function<void(const suite::GpsPoint&, const suite::TagPoint&)>;
+    explicit PositionWriter(PointSink sink);
     PositionWriter(const PositionWriter&) = delete;
     PositionWriter& operator=(const PositionWriter&) = delete;
     // Closes, writing the pending point; a failure here is not reported (call Close for that).
@@ -54,6 +59,7 @@ class PositionWriter {
     bool writePending();
 
     std::unique_ptr<suite::TGerantFichierOut> m_file;
+    PointSink m_sink;
     suite::GpsPoint m_current;
     bool m_pending = false;
     std::uint16_t m_lastWeek = 0;

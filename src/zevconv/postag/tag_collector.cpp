@@ -306,11 +306,11 @@ Result TagCollector::WriteTagFile(VWaitAbstract& progress, int startPercent, int
     if (const Result result = writer.writeDictionary(m_dictionary); result < 0) {
         return result;
     }
-    checkFeatures();
+    CheckFeatures();
     return writer.writeFeatures(m_features, progress, startPercent, endPercent);
 }
 
-void TagCollector::checkFeatures() {
+void TagCollector::CheckFeatures() {
     const std::size_t before = m_features.size();
     removeFeaturesIf([](Feature& feature) { return !completeFeature(feature); });
     m_dropped = m_dropped || m_features.size() != before;

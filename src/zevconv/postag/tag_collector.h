@@ -56,6 +56,10 @@ class TagCollector {
     // kNothingToWrite, or the tag store's negative result.
     Result WriteTagFile(VWaitAbstract& progress, int startPercent, int endPercent);
 
+    // Drops the features that cannot be written (feature_checks.h) and completes the others;
+    // WriteTagFile does it before writing.
+    void CheckFeatures();
+
     // Whether some event, feature or vertex had to be dropped.
     bool HasDropped() const { return m_dropped; }
 
@@ -76,9 +80,6 @@ class TagCollector {
     void removeFeaturesIf(const std::function<bool(Feature&)>& condition);
     // The epoch rule: the epoch at or just before `time`, or `time` itself without a list.
     std::optional<EpochTime> resolve(EpochTime time);
-
-    // Drops the features that cannot be written (feature_checks.h).
-    void checkFeatures();
 
     std::filesystem::path m_tagPath;
     StoreFactory m_createStore;

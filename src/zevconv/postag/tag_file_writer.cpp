@@ -5,6 +5,7 @@
 
 #include "format/le.h"
 #include "format/log_format.h"
+#include "zevconv/postag/tag_layout.h"
 
 namespace zev::conv {
 
@@ -18,41 +19,28 @@ using zev::suite::TagDictionaryPart;
 using zev::suite::TagOpen;
 using zev::suite::ValueKind;
 
-// What the writer asks of the tag store: the file's mode, the definitions' kinds and
-// categories, the attribute numbers and the vertex kinds.
+using namespace zev::conv::tag_layout;
+
+// What the writer asks of the tag store besides the file's layout: the file's mode, the
+// attribute definitions' types.
 constexpr std::uint32_t kTagFileMode = zev::suite::kTagFileType;
-constexpr std::uint32_t kAttributesKind = 1;
-constexpr std::uint32_t kAttributesCategory = 4;
-constexpr std::uint32_t kFeatureCategory = 0;
-constexpr std::uint32_t kSiteKind = 4;
 constexpr std::uint32_t kSiteGroupType = 12;
 constexpr std::uint32_t kCounterType = 0;  // numeric types
 constexpr std::uint32_t kLengthType = 3;
 constexpr std::uint32_t kLinkReferenceKind = 7;
 constexpr std::uint32_t kAttributeTextLength = 16;
-constexpr std::uint32_t kAttributeCounter = 33010;
-constexpr std::uint32_t kAttributeName = 33011;
-constexpr std::uint32_t kAttributeValue = 33012;
-constexpr std::uint32_t kFeatureCounter = 33000;
-constexpr std::uint32_t kFeatureAntennaHeight = 33001;
-constexpr std::uint32_t kFeatureAttributes = 33002;
-constexpr std::uint32_t kSiteInformation = 0x7FFFFFFF;
 constexpr std::uint32_t kNoDefinition = 5000;
-constexpr std::uint8_t kPointVertex = 0;
-constexpr std::uint8_t kLineVertex = 1;
-constexpr std::uint8_t kLineEndVertex = 2;
-constexpr std::uint8_t kSegmentStartVertex = 3;
 
 std::uint32_t objectKind(std::uint8_t code) {
     switch (code) {
         case event::PointStart:
-            return 2;
+            return kPointKind;
         case event::LineStart:
-            return 7;
+            return kLineKind;
         case event::AreaStart:
-            return 9;
+            return kAreaKind;
         default:
-            return 1;  // a single vertex
+            return kVertexKind;
     }
 }
 
