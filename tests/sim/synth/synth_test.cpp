@@ -514,8 +514,8 @@ TEST(SynthLog, CodeAndCarrierRunOnAcrossAnEphemerisChange) {
             acrossTheChange += k < 120 && k + 3 >= 120 ? 1 : 0;
         }
     }
-    EXPECT_GE(acrossTheChange,
-              4u * 3);  // the three windows across 12:00 of at least four satellites
+    // The three windows across 12:00 of at least four satellites.
+    EXPECT_GE(acrossTheChange, 4u * 3);
 }
 
 TEST(SynthCommand, WritesLogAndTruthAndRefusesBadOptions) {
