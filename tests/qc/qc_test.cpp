@@ -50,8 +50,8 @@ double gpsTime(const json& epoch) {
            epoch.at("receiveTime").get<double>();
 }
 
-// Across a change of the broadcast sets (at 12:00), whose clock terms step the synthesized
-// carrier by a fraction of a cycle: no slip may come of it.
+// Across a change of the broadcast sets (at 12:00), which changes how the satellites are
+// described but not their signals: no slip may come of it.
 TEST(QualityCheck, CleanStaticLogReportsNoFaultAndPassesTheVerdict) {
     const Report report = checkFile(
         synthesize("clean", "--duration 1200 --seed 5 --start '2026-03-14 11:50:00'"), {});

@@ -337,16 +337,16 @@ class LogSynthesizer {
     // Time, receiver clock and position of the epoch `elapsed` seconds after the first, and the
     // ephemerides broadcast in its two-hour slot.
     void startEpoch(double elapsed) {
-        const double time = m_start + elapsed;  // [s] since the start week began
-        const auto weeksIn = static_cast<int>(std::floor(time / gps::kSecondsPerWeek));
+        m_time = m_start + elapsed;
+        const auto weeksIn = static_cast<int>(std::floor(m_time / gps::kSecondsPerWeek));
         m_truth.week = m_startWeek + weeksIn;
-        m_truth.timeOfWeek = time - static_cast<double>(weeksIn) * gps::kSecondsPerWeek;
+        m_truth.timeOfWeek = m_time - static_cast<double>(weeksIn) * gps::kSecondsPerWeek;
         m_truth.clockBias = m_clockAtStart + m_clockDrift * elapsed + m_clockSteps;
         m_truth.receiveTime = m_truth.timeOfWeek + m_truth.clockBias;
         m_truth.position = m_trajectory.at(elapsed);
         m_truth.satellites.clear();
 
-        const auto slot = static_cast<std::int64_t>(std::floor(time / kEphemerisPeriod));
+        const auto slot = static_cast<std::int64_t>(std::floor(m_time / kEphemerisPeriod));
         if (slot != m_slot) {
             const auto& unhealthy = m_options.sessionFaults.unhealthy;
             for (std::size_t i = 0; i < m_ephemerides.size(); ++i) {
@@ -368,7 +368,7 @@ class LogSynthesizer {
         const Vec3 up = localUp(m_truth.position);
         m_candidates.clear();
         for (std::size_t i = 0; i < m_ephemerides.size(); ++i) {
-            const Vec3 satellite = satelliteAt(m_ephemerides[i], m_truth.timeOfWeek).position;
+            const Vec3 satellite = m_constellation.trueState(i, m_time).position;
             const double el = elevation(m_truth.position, up, satellite);
             if (el >= mask) {
                 m_candidates.push_back({i, el, satellite});
@@ -423,8 +423,9 @@ class LogSynthesizer {
                 m_summary.ephemerides.push_back({prn, m_constellation.toeWeek(m_slot), eph});
                 m_ephemerisWritten[c.index] = true;
             }
-            const SatelliteSignal signal =
-                observeSatellite(eph, m_truth.timeOfWeek, m_truth.position, m_truth.clockBias);
+            // The signal comes from the satellite itself; the broadcast only describes it.
+            const SatelliteSignal signal = observeSatellite(m_constellation, c.index, m_time,
+                                                            m_truth.position, m_truth.clockBias);
             std::optional<Track>& track = m_tracks[c.index];
             const bool rising = !track;
             if (rising) {
@@ -514,6 +515,7 @@ class LogSynthesizer {
     BlockSink m_sink;
     Random m_multipathNoise;
     double m_start = 0;  // first epoch [s] since the start week began
+    double m_time = 0;   // this epoch's true GPS time [s] since the start week began
     double m_clockAtStart = 0;
     double m_clockDrift = 0;
     double m_clockSteps = 0;  // [s], the jumps so far

@@ -4,20 +4,19 @@
 
 #include "format/gps.h"
 #include "format/log_format.h"
-#include "sim/synth/orbit.h"
 
 namespace zev::sim {
 
 namespace m = log::measurements;
 
-SatelliteSignal observeSatellite(const nav::Ephemeris& eph, double timeOfWeek, const Vec3& receiver,
-                                 double receiverClock) {
+SatelliteSignal observeSatellite(const Constellation& constellation, std::size_t index, double time,
+                                 const Vec3& receiver, double receiverClock) {
     SatelliteSignal signal;
     signal.transitTime = 0.075;
     SatelliteState state;
     // Converges to well below a micrometre in three passes; a fourth costs little.
     for (int pass = 0; pass < 4; ++pass) {
-        state = satelliteAt(eph, timeOfWeek - signal.transitTime);
+        state = constellation.trueState(index, time - signal.transitTime);
         const double turn = gps::kEarthRotationRate * signal.transitTime;
         const double c = std::cos(turn), s = std::sin(turn);
         signal.position = {c * state.position[0] + s * state.position[1],
@@ -25,7 +24,7 @@ SatelliteSignal observeSatellite(const nav::Ephemeris& eph, double timeOfWeek, c
         signal.range = distance(signal.position, receiver);
         signal.transitTime = signal.range / gps::kSpeedOfLight;
     }
-    signal.clock = state.clock - eph.tgd;
+    signal.clock = state.clock - constellation.groupDelay(index);
     signal.pseudorange = signal.range + gps::kSpeedOfLight * (receiverClock - signal.clock);
     return signal;
 }

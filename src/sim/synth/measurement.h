@@ -2,10 +2,11 @@
 // No troposphere and no ionosphere: code and carrier see the same geometric delay.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
-#include "format/nav_words.h"
 #include "sim/synth/geometry.h"
+#include "sim/synth/orbit.h"
 
 namespace zev::sim {
 
@@ -17,11 +18,12 @@ struct SatelliteSignal {
     double pseudorange = 0;  // without noise [m]
 };
 
-// Range and noise-free pseudorange for a receiver at `receiver` (ECEF) receiving at true GPS
-// time of week `timeOfWeek`, with receiver clock bias `receiverClock` [s]. The light time is
-// iterated and the satellite position turned by the Earth's rotation during the transit.
-SatelliteSignal observeSatellite(const nav::Ephemeris& eph, double timeOfWeek, const Vec3& receiver,
-                                 double receiverClock);
+// Range and noise-free pseudorange of satellite `index` of `constellation`, from its true orbit
+// and clock, for a receiver at `receiver` (ECEF) receiving at true GPS time `time` [s since the
+// constellation's start week began], with receiver clock bias `receiverClock` [s]. The light time
+// is iterated and the satellite position turned by the Earth's rotation during the transit.
+SatelliteSignal observeSatellite(const Constellation& constellation, std::size_t index, double time,
+                                 const Vec3& receiver, double receiverClock);
 
 // Code phase field: the fraction of a second of the transmit time by the satellite clock,
 // t - P/c, in 1/2048 C/A chip. `receiveTime` is the receiver's time tag [s].

@@ -73,18 +73,28 @@ int Constellation::toeWeek(std::int64_t slot) const {
 }
 
 nav::Ephemeris Constellation::broadcast(std::size_t index, std::int64_t slot) const {
-    const Orbit& o = m_orbits.at(index);
     const std::int64_t toeSince = (slot + 1) * kEphemerisPeriod;  // [s] since time 0
-    const auto reference = static_cast<double>(toeSince);
     const std::int64_t weeksInAtTransmission = slot * kEphemerisPeriod / gps::kSecondsPerWeek;
-    const double toe = static_cast<double>(toeSince % gps::kSecondsPerWeek);
+    nav::Ephemeris eph = describe(index, static_cast<double>(toeSince));
+    eph.week10 = static_cast<int>((m_startWeek + weeksInAtTransmission) % gps::kWeekRollover);
+    eph.iode = static_cast<int>((m_orbits.at(index).iodeBase + slot) % 256);
+    eph.iodc = eph.iode;
+    return nav::decode(nav::encode(eph));
+}
+
+SatelliteState Constellation::trueState(std::size_t index, double time) const {
+    // Referred to the instant itself, the model needs no propagation: tk and the clock's dt are 0.
+    const nav::Ephemeris exact = describe(index, time);
+    return satelliteAt(exact, exact.toe);
+}
+
+nav::Ephemeris Constellation::describe(std::size_t index, double reference) const {
+    const Orbit& o = m_orbits.at(index);
+    const double toe = std::fmod(reference, static_cast<double>(gps::kSecondsPerWeek));
     const double a = o.sqrtA * o.sqrtA;
     const double n = std::sqrt(gps::kEarthGM / (a * a * a)) + o.deltaN;
 
     nav::Ephemeris eph;
-    eph.week10 = static_cast<int>((m_startWeek + weeksInAtTransmission) % gps::kWeekRollover);
-    eph.iode = static_cast<int>((o.iodeBase + slot) % 256);
-    eph.iodc = eph.iode;
     eph.toe = toe;
     eph.toc = toe;
     eph.af0 = o.af0AtStart + o.af1 * reference;
@@ -109,7 +119,7 @@ nav::Ephemeris Constellation::broadcast(std::size_t index, std::int64_t slot) co
     // the Earth since time 0 up to the start of the toe's week.
     eph.omega0 = wrapAngle(o.nodeAtStart + o.omegaDot * reference -
                            gps::kEarthRotationRate * (reference - toe));
-    return nav::decode(nav::encode(eph));
+    return eph;
 }
 
 }  // namespace zev::sim

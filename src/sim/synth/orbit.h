@@ -1,5 +1,5 @@
-// GPS constellation model: Keplerian orbits published as broadcast ephemerides on a two-hour
-// grid; positions from them by the shared user algorithm (gnss/orbit.h).
+// GPS constellation model: continuous Keplerian orbits and clocks, published as quantised
+// broadcast ephemerides on a two-hour grid; positions by the shared user algorithm (gnss/orbit.h).
 #pragma once
 
 #include <cstdint>
@@ -19,9 +19,10 @@ using gnss::satelliteAt;
 using gnss::SatelliteState;
 
 // A seeded constellation of 24 to 31 satellites in six planes. Each satellite follows one
-// continuous orbit; the ephemeris broadcast in each two-hour slot describes it from the toe at the
-// end of the slot and is quantised to the broadcast field widths, so positions computed from it are
-// what a reader of the navigation message computes.
+// continuous orbit and runs one continuous clock (trueState()); the ephemeris broadcast in each
+// two-hour slot describes them from the toe at the end of the slot and is quantised to the
+// broadcast field widths, so positions computed from it are what a reader of the navigation
+// message computes, off the true ones by that quantisation.
 class Constellation {
   public:
     // `startWeek` is the full GPS week that time 0 of the slots begins.
@@ -37,6 +38,14 @@ class Constellation {
     // The full week of the toe of that ephemeris.
     int toeWeek(std::int64_t slot) const;
 
+    // Where satellite `index` truly is and how its clock truly runs at `time` [s since the start
+    // week began], whatever slot it falls in: the clock with the relativistic term, without the
+    // group delay.
+    SatelliteState trueState(std::size_t index, double time) const;
+
+    // The satellite's true L1 group delay (TGD) [s], which its broadcasts carry quantised.
+    double groupDelay(std::size_t index) const { return m_orbits.at(index).tgd; }
+
   private:
     struct Orbit {
         double sqrtA, e, i0, omega, deltaN, idot, omegaDot;
@@ -46,6 +55,10 @@ class Constellation {
         double af0AtStart, af1, tgd;
         int iodeBase;
     };
+
+    // The orbit and clock of satellite `index` as ephemeris fields referred to `reference` [s
+    // since time 0] as toe and toc, unquantised; week, issue and health left unset.
+    nav::Ephemeris describe(std::size_t index, double reference) const;
 
     std::vector<int> m_prns;
     std::vector<Orbit> m_orbits;

@@ -82,7 +82,8 @@ TruthJsonWriter::TruthJsonWriter(std::ostream& out, const LogOptions& options)
         {"ionosphere", false},
         {"pseudorange",
          "geometric range (light time, Earth rotation) + c (receiver clock - "
-         "satellite clock incl. relativistic term - TGD) + noise"},
+         "satellite clock incl. relativistic term - TGD) + noise, from the satellite's "
+         "continuous orbit and clock, which the broadcast ephemerides describe quantised"},
         {"carrier", "noise-free pseudorange / L1 wavelength + integer ambiguity per pass"},
         {"multipath",
          "code: per pass a first-order Gauss-Markov process (correlation time 100 s), one sigma "

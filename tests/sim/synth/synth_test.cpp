@@ -7,6 +7,7 @@
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -131,6 +132,16 @@ TEST(SynthOrbit, RadiusAndContinuityAcrossTheWeekEnd) {
         EXPECT_LT(distance(a.position, b.position), 0.5);
         EXPECT_NEAR(a.clock, b.clock, 2e-9);
         EXPECT_LT(std::fabs(a.clock), 2e-4);
+        // Each describes the satellite's true orbit and clock to its quantisation (decimetres and
+        // a fraction of a nanosecond), over its whole slot.
+        for (const double t : {handOver - 7200.0, handOver, handOver + 7200.0}) {
+            const SatelliteState truth = constellation.trueState(i, t);
+            const nav::Ephemeris& described = t > handOver ? after : before;
+            const SatelliteState broadcast =
+                satelliteAt(described, std::fmod(t, gps::kSecondsPerWeek));
+            EXPECT_LT(distance(broadcast.position, truth.position), 0.5) << t;
+            EXPECT_NEAR(broadcast.clock, truth.clock, 1e-9) << t;
+        }
     }
 }
 
@@ -413,8 +424,9 @@ std::array<double, 4> solvePosition(const std::vector<Observation>& observations
 }
 
 // A single point position from the log's own ephemerides and code phases, read back by the
-// RINEX rules, lands on the truth but for the quantisation of the fields: exact pseudoranges
-// give 0.1 mm, the code phase's 1/2048 chip leaves up to 0.35 m.
+// RINEX rules, lands on the truth but for the quantisation of the fields: the broadcast describes
+// the true orbits and clocks to decimetres, which exact pseudoranges turn into up to 0.4 m, and
+// the code phase's 1/2048 chip adds up to 0.35 m.
 TEST(SynthLog, SinglePointPositionFromTheLogMatchesTheTruth) {
     for (const Motion motion : {Motion::Static, Motion::Drive}) {
         SCOPED_TRACE(motionName(motion));
@@ -448,11 +460,62 @@ TEST(SynthLog, SinglePointPositionFromTheLogMatchesTheTruth) {
             }
             ASSERT_GE(observations.size(), 4u);
             const auto x = solvePosition(observations);
-            EXPECT_LT(distance({x[0], x[1], x[2]}, truth.position), 0.5) << "epoch " << epoch;
+            EXPECT_LT(distance({x[0], x[1], x[2]}, truth.position), 0.8) << "epoch " << epoch;
             EXPECT_NEAR(x[3] / gps::kSpeedOfLight, truth.clockBias, 1e-8);
         }
         EXPECT_EQ(epoch, run.epochs.size());
     }
+}
+
+// A satellite's signal runs on when its broadcast ephemeris changes: the new set only describes
+// it anew. Without code noise the third difference of a satellite's code over four epochs is the
+// range's jerk (well under a millimetre) and that of its carrier is the carrier noise (0.045
+// cycles, one sigma); a step s at the change would show as 3 s in both.
+TEST(SynthLog, CodeAndCarrierRunOnAcrossAnEphemerisChange) {
+    LogOptions options = shortLog(240);
+    options.startSecond = 12 * 3600 - 120;  // the slot ending at 12:00 and the next
+    options.pseudorangeNoise = 0;
+    const Synthesized run = synthesize(options);
+    std::set<double> toes;
+    for (const EphemerisTruth& e : run.summary.ephemerides) {
+        toes.insert(e.ephemeris.toe);
+    }
+    ASSERT_EQ(toes.size(), 2u);
+
+    struct Sample {
+        double pseudorange, carrier;
+    };
+    std::map<int, std::map<std::size_t, Sample>> byPrn;  // by epoch
+    for (std::size_t k = 0; k < run.epochs.size(); ++k) {
+        for (const SatelliteTruth& sat : run.epochs[k].satellites) {
+            byPrn[sat.prn][k] = {sat.pseudorange, sat.carrier};
+        }
+    }
+    const auto thirdDifference = [](double a, double b, double c, double d) {
+        return d - 3 * c + 3 * b - a;
+    };
+    std::size_t acrossTheChange = 0;
+    for (const auto& [prn, samples] : byPrn) {
+        SCOPED_TRACE(prn);
+        for (const auto& [k, first] : samples) {
+            if (!samples.contains(k + 1) || !samples.contains(k + 2) || !samples.contains(k + 3)) {
+                continue;
+            }
+            const Sample& b = samples.at(k + 1);
+            const Sample& c = samples.at(k + 2);
+            const Sample& d = samples.at(k + 3);
+            EXPECT_LT(std::fabs(thirdDifference(first.pseudorange, b.pseudorange, c.pseudorange,
+                                                d.pseudorange)),
+                      1e-3)
+                << "epoch " << k;
+            EXPECT_LT(std::fabs(thirdDifference(first.carrier, b.carrier, c.carrier, d.carrier)),
+                      0.3)
+                << "epoch " << k;
+            acrossTheChange += k < 120 && k + 3 >= 120 ? 1 : 0;
+        }
+    }
+    // The three windows across 12:00 of at least four satellites.
+    EXPECT_GE(acrossTheChange, 4u * 3);
 }
 
 TEST(SynthCommand, WritesLogAndTruthAndRefusesBadOptions) {
