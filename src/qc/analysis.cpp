@@ -516,8 +516,6 @@ class SignalAnalysis {
     }
 
     // The carrier test: each satellite's carrier against the polynomial through its last three
-    // epochs, the receiver clock's share (the median over the satellites) removed.
-    // The carrier test: each satellite's carrier against the polynomial through its last three
     // epochs, the receiver clock's share (the median over the satellites) removed. A step
     // beyond the threshold is corrected at once and confirmed by the next epoch: a slip leaves
     // the carrier on its corrected prediction, while the echo of a step below the threshold
