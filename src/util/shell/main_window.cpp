@@ -56,6 +56,10 @@ TFMain::TFMain(std::chrono::milliseconds splashTime, QWidget* parent)
     for (const auto& [entry, action] : m_entries) {
         action->setEnabled(false);
     }
+#if !defined(ZEV_GDAL)
+    // Built without GDAL: there is no GIS export to offer.
+    m_ui->fileMenu->removeAction(m_ui->exportGis);
+#endif
     m_splashTimer.setSingleShot(true);
     connectSignals();
 }

@@ -1,7 +1,7 @@
 // The main window: the menu over an empty work area. On its first showing it shows the splash,
 // then completes its caption with the version and applies the settings' first-start rule.
 // Each menu entry but "Sair" runs a command that the program attaches; an entry stays disabled
-// until its command is attached.
+// until its command is attached. "Exportar para GIS..." is in the menu only where GDAL is built.
 #pragma once
 
 #include <QMainWindow>
