@@ -56,6 +56,17 @@ class AnsweredGisExport : public TFExportGis {
     }
 };
 
+// The one message shown since the window's messages were cleared: its icon and its text's parts.
+void expectMessage(const AnsweredGisExport& window, QMessageBox::Icon icon,
+                   const QStringList& parts) {
+    ASSERT_EQ(window.messages.size(), 1u);
+    const auto& [shown, text] = window.messages.front();
+    EXPECT_EQ(shown, icon) << text.toStdString();
+    for (const QString& part : parts) {
+        EXPECT_TRUE(text.contains(part)) << part.toStdString() << " in " << text.toStdString();
+    }
+}
+
 class GisExportWindowTest : public ::testing::Test {
   protected:
     void SetUp() override { test::clearStore(); }
@@ -149,10 +160,7 @@ TEST_F(GisExportWindowTest, BadEpsgCodeIsRefusedBeforeAnythingIsWritten) {
         window.choose("GPKG", "", QString::fromLatin1(code), false, false);
         EXPECT_THROW(window.request(), GisFieldError);
         window.exportFiles();
-        ASSERT_EQ(window.messages.size(), 1u);
-        EXPECT_EQ(window.messages[0].first, QMessageBox::Warning);
-        EXPECT_TRUE(window.messages[0].second.contains("EPSG"))
-            << window.messages[0].second.toStdString();
+        expectMessage(window, QMessageBox::Warning, {"EPSG"});
         EXPECT_FALSE(fs::exists(target));
     }
 
@@ -160,11 +168,7 @@ TEST_F(GisExportWindowTest, BadEpsgCodeIsRefusedBeforeAnythingIsWritten) {
     window.messages.clear();
     window.choose("GPKG", "", "99999", false, false);
     window.exportFiles();
-    ASSERT_EQ(window.messages.size(), 1u);
-    EXPECT_EQ(window.messages[0].first, QMessageBox::Critical);
-    EXPECT_TRUE(window.messages[0].second.startsWith("Não foi possível exportar para"));
-    EXPECT_TRUE(window.messages[0].second.contains("99999"))
-        << window.messages[0].second.toStdString();
+    expectMessage(window, QMessageBox::Critical, {"Não foi possível exportar para", "99999"});
     EXPECT_FALSE(fs::exists(target));
 }
 
@@ -176,11 +180,7 @@ TEST_F(GisExportWindowTest, ExportsTheSampleAndAsksBeforeReplacingIt) {
     window.choose("GeoJSON", "EPSG:31983", "", true, false);
 
     window.exportFiles();
-    ASSERT_EQ(window.messages.size(), 1u);
-    EXPECT_EQ(window.messages[0].first, QMessageBox::Information)
-        << window.messages[0].second.toStdString();
-    EXPECT_TRUE(window.messages[0].second.contains("posições da trajetória"))
-        << window.messages[0].second.toStdString();
+    expectMessage(window, QMessageBox::Information, {"Exportado para", "posições da trajetória"});
     ASSERT_TRUE(fs::exists(target));
     const std::string written = zev::test::readText(target);
     EXPECT_NE(written.find("31983"), std::string::npos) << "the layer carries its CRS";
@@ -193,10 +193,10 @@ TEST_F(GisExportWindowTest, ExportsTheSampleAndAsksBeforeReplacingIt) {
     EXPECT_EQ(window.messages.size(), 1u) << "declined: nothing exported";
     EXPECT_EQ(fs::last_write_time(target), writtenAt);
 
+    window.messages.clear();
     window.answers = {true};
     window.exportFiles();
-    ASSERT_EQ(window.messages.size(), 2u);
-    EXPECT_EQ(window.messages[1].first, QMessageBox::Information);
+    expectMessage(window, QMessageBox::Information, {"Exportado para"});
 }
 
 TEST_F(GisExportWindowTest, UnreadableLogIsNamedInTheResult) {
@@ -207,11 +207,8 @@ TEST_F(GisExportWindowTest, UnreadableLogIsNamedInTheResult) {
     window.field<QLineEdit>("target")->setText(
         QString::fromStdString((dir / "campo.gpkg").string()));
     window.exportFiles();
-    ASSERT_EQ(window.messages.size(), 1u);
-    EXPECT_EQ(window.messages[0].first, QMessageBox::Warning);
-    EXPECT_TRUE(window.messages[0].second.contains("1 arquivo(s) não puderam ser lidos"));
-    EXPECT_TRUE(window.messages[0].second.contains("QUEBRADO.ZEV"))
-        << window.messages[0].second.toStdString();
+    expectMessage(window, QMessageBox::Warning,
+                  {"1 arquivo(s) não puderam ser lidos", "QUEBRADO.ZEV"});
 }
 
 }  // namespace

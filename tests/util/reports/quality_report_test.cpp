@@ -36,6 +36,16 @@ fs::path sampleLog(const fs::path& dir) {
     return log;
 }
 
+QAction* qualityEntry(const TFMain& window) {
+    for (QAction* action : window.menuBar()->actions().constFirst()->menu()->actions()) {
+        if (action->text() == "Relatório de &qualidade...") {
+            return action;
+        }
+    }
+    ADD_FAILURE() << "no quality report entry";
+    return nullptr;
+}
+
 TEST(QualityReport, MenuEntryWritesThePageBesideTheLogAndOpensIt) {
     const fs::path dir = zev::test::scratchDir();
     const QString log = QString::fromStdString(sampleLog(dir).string());
@@ -44,12 +54,7 @@ TEST(QualityReport, MenuEntryWritesThePageBesideTheLogAndOpensIt) {
     TFMain window(0ms);
     window.setExport(TFMain::Entry::QualityReport,
                      [&report](const QString& path) { report.open(path); });
-    QAction* entry = nullptr;
-    for (QAction* action : window.menuBar()->actions().constFirst()->menu()->actions()) {
-        if (action->text() == "Relatório de &qualidade...") {
-            entry = action;
-        }
-    }
+    QAction* entry = qualityEntry(window);
     ASSERT_NE(entry, nullptr);
     EXPECT_TRUE(entry->isEnabled());
 
@@ -114,11 +119,9 @@ TEST(QualityReport, FailuresAreToldInPortuguese) {
             box->accept();
         });
     });
-    for (QAction* action : window.menuBar()->actions().constFirst()->menu()->actions()) {
-        if (action->text() == "Relatório de &qualidade...") {
-            action->trigger();
-        }
-    }
+    QAction* entry = qualityEntry(window);
+    ASSERT_NE(entry, nullptr);
+    entry->trigger();
     EXPECT_TRUE(shown.contains("nenhum navegador")) << shown.toStdString();
 }
 
