@@ -68,7 +68,9 @@ QString resultText(const exporter::ExportReport& report, const QString& target) 
     }
     text += QLatin1Char('.');
     if (report.failedLogs > 0) {
-        text += QStringLiteral("\n%1 arquivo(s) não puderam ser lidos.").arg(report.failedLogs);
+        text += report.failedLogs == 1
+                    ? QStringLiteral("\n1 arquivo não pôde ser lido.")
+                    : QStringLiteral("\n%1 arquivos não puderam ser lidos.").arg(report.failedLogs);
     }
     if (!report.problems.empty()) {
         text += QStringLiteral("\n\nProblemas:");
@@ -92,6 +94,7 @@ TFExportGis::TFExportGis(QWidget* parent) : QDialog(parent) {
 
 void TFExportGis::build() {
     m_logs = new QListWidget;
+    m_logs->setObjectName(QStringLiteral("logs"));
     m_logs->setSelectionMode(QAbstractItemView::ExtendedSelection);
     auto* add = new QPushButton(QStringLiteral("Adicionar..."));
     auto* remove = new QPushButton(QStringLiteral("Remover"));
@@ -111,7 +114,6 @@ void TFExportGis::build() {
     targetRow->addWidget(m_target);
     targetRow->addWidget(targetButton);
 
-    m_logs->setObjectName(QStringLiteral("logs"));
     m_format = new QComboBox;
     m_format->setObjectName(QStringLiteral("format"));
     for (const Format& format : kFormats) {
@@ -281,8 +283,12 @@ GisExportRequest TFExportGis::request() const {
     return request;
 }
 
+// A file already listed is not added again: its features would be written twice.
 void TFExportGis::addLogs(const QStringList& paths) {
     for (const QString& path : paths) {
+        if (!m_logs->findItems(QDir::toNativeSeparators(path), Qt::MatchExactly).isEmpty()) {
+            continue;
+        }
         auto* item = new QListWidgetItem(QDir::toNativeSeparators(path), m_logs);
         item->setData(Qt::UserRole, path);
     }

@@ -98,6 +98,7 @@ TEST_F(GisExportWindowTest, FieldsMakeTheExportOptions) {
     };
     AnsweredGisExport window;
     window.addLogs({sample, "/dados/CAMPO.GPS"});
+    window.addLogs({sample});  // listed once
     window.field<QLineEdit>("target")->setText(QString::fromStdString((dir / "campo").string()));
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.format) + " " + c.crs + c.epsg);
@@ -207,8 +208,7 @@ TEST_F(GisExportWindowTest, UnreadableLogIsNamedInTheResult) {
     window.field<QLineEdit>("target")->setText(
         QString::fromStdString((dir / "campo.gpkg").string()));
     window.exportFiles();
-    expectMessage(window, QMessageBox::Warning,
-                  {"1 arquivo(s) não puderam ser lidos", "QUEBRADO.ZEV"});
+    expectMessage(window, QMessageBox::Warning, {"1 arquivo não pôde ser lido", "QUEBRADO.ZEV"});
 }
 
 }  // namespace
