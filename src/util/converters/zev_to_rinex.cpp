@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "platform/settings.h"
+#include "rinex/export_choice.h"
 #include "rinex/rinex_entry.h"
 #include "zevconv/driver/convert_entry.h"
 
@@ -87,6 +88,11 @@ TZevToRinex::Outcome TZevToRinex::Execute() {
     auto* entry = reinterpret_cast<ZEV1ToRinexEntry*>(library.resolve("ZEV1ToRinex"));
     if (entry == nullptr) {
         throw std::runtime_error(kEntryMissing);
+    }
+    if (!versaoRinex.empty()) {
+        platform::openUserStore(QStringLiteral("Norvath"))
+            ->setValue(QString::fromLatin1(rinex::kVersionKey),
+                       QString::fromStdString(versaoRinex));
     }
     rinex::callEntry(*entry, entryTexts(*this));
 

@@ -27,6 +27,8 @@ class TZevToRinex {
     static constexpr const char* kEntryMissing = "A função não pode ser carregada!!!";
     // An outcome text the library did not leave.
     static constexpr const char* kMissingOutcome = "0";
+    static constexpr const char* kRinex2 = "2.11";
+    static constexpr const char* kRinex3 = "3.04";
 
     // What the library left in the settings store about one call.
     struct Outcome {
@@ -69,6 +71,11 @@ class TZevToRinex {
     std::string axOperador;
     std::string ayOrganizador;
     std::string azComentario;
+    // The RINEX version to write, "2.11" or "3.04". The library reads the version from the
+    // remembered export choice, so each call with a version remembers it first: the export
+    // window shows it and the conversions that follow (the download window's) write it too.
+    // Empty: the remembered choice as it is.
+    std::string versaoRinex;
     StateEvent OnStateEvent;
 
   private:

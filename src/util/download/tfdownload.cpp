@@ -137,6 +137,8 @@ void TFDownload::connectSignals() {
             [](const QString& text) { UtilSettings().setDownloadDirectory(text); });
     connect(m_ui->ploten, &QCheckBox::clicked, this,
             [](bool checked) { UtilSettings().setConvertToPloten(checked); });
+    connect(m_ui->qualityReport, &QCheckBox::clicked, this,
+            [](bool checked) { UtilSettings().setOpenQualityReport(checked); });
     connect(m_ui->rinex, &QCheckBox::clicked, this,
             [](bool checked) { UtilSettings().setConvertToRinex(checked); });
     connect(m_ui->directoryButton, &QToolButton::clicked, this, [this] {
@@ -164,6 +166,7 @@ void TFDownload::showEvent(QShowEvent* event) {
     m_ui->directory->setText(settings.downloadDirectory());
     m_ui->ploten->setChecked(settings.convertToPloten());
     m_ui->rinex->setChecked(settings.convertToRinex());
+    m_ui->qualityReport->setChecked(settings.openQualityReport());
 
     clearStatistics();
     m_ui->total->setText(kZeroKb);
@@ -453,6 +456,14 @@ void TFDownload::fileDownloaded(const std::filesystem::path& path) {
         }
         if (!outcome.converted()) {
             m_conversionFailures.push_back(rinexFailure(file, outcome));
+        }
+    }
+    if (m_ui->qualityReport->isChecked() && !m_session.aborted()) {
+        const StoppedTimer stopped(m_timer);
+        try {
+            m_qualityReport.open(QString::fromStdU16String(path.u16string()));
+        } catch (const std::exception& error) {
+            m_conversionFailures.push_back(QString::fromUtf8(error.what()));
         }
     }
 }

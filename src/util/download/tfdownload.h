@@ -1,7 +1,8 @@
 // The download window "Descarga de arquivos": lists the receiver's files on activation,
 // downloads the selected ones into the download folder (converting each when the boxes say
-// so), erases the receiver's memory, and ends the connection with "Sair". The port is open only
-// while the window is shown; a 100 ms timer is the clock of every link timeout. Every way out
+// so, and opening its quality report), erases the receiver's memory, and ends the connection with
+// "Sair". The port is open only while the window is shown; a 100 ms timer is the clock of every
+// link timeout. Every way out
 // ("Sair", Esc, the close button, quitting the program) raises the link's abort flag: the
 // running listing, download or erase ends at its next link primitive, then the connection is
 // hung up (K when the receiver still answers) and the port closed.
@@ -18,6 +19,7 @@
 #include "util/download/listing.h"
 #include "util/link/link.h"
 #include "util/link/session.h"
+#include "util/reports/quality_report.h"
 
 namespace Ui {
 class TFDownload;
@@ -39,6 +41,9 @@ class TFDownload : public QDialog, private link::LinkReporter, private DownloadO
 
     // The RINEX binding used after each file (its library folder may be set for tests).
     TZevToRinex& rinex() { return m_rinex; }
+    // The quality report opened after each file when the box says so (its opener may be set
+    // for tests).
+    QualityReport& qualityReport() { return m_qualityReport; }
 
   public slots:
     void download();
@@ -91,6 +96,7 @@ class TFDownload : public QDialog, private link::LinkReporter, private DownloadO
     link::Session m_session;
     FileNamer& m_namer;
     TZevToRinex m_rinex = downloadWindowRinex();
+    QualityReport m_qualityReport;
     std::string m_portName = "Com1";
     std::vector<ListedFile> m_files;
     bool m_listed = false;

@@ -4,10 +4,15 @@
 #include "util/download/tfdownload.h"
 #include "util/firmware/tfprog.h"
 #include "util/parameters/parameters_window.h"
+#include "util/reports/quality_report.h"
 #include "util/shell/about_box.h"
 #include "util/shell/directory_chooser.h"
 #include "util/shell/main_window.h"
+#include "util/shell/rinex_exports.h"
 #include "util/shell/serial_dialog.h"
+#if defined(ZEV_GDAL)
+#include "util/reports/gis_export_window.h"
+#endif
 
 #include <QApplication>
 
@@ -31,22 +36,17 @@ int main(int argc, char* argv[]) {
 
     zev::util::TZevToRinex rinex = zev::util::mainWindowRinex();
 
-    using Opcao = zev::util::TZevToRinex::Opcao;
-    const auto exportToRinex = [&rinex](const QString& path,
-                                        const zev::util::TZevToRinex::Parametros& parametros) {
-        rinex.aaArqZEV = path.toLocal8Bit().toStdString();
-        rinex.setParametros(parametros);
-        rinex.Execute();
-    };
+    zev::util::attachRinexExports(mainWindow, rinex);
     mainWindow.setExport(TFMain::Entry::ExportPloten, [](const QString& path) {
         zev::util::convertToPloten(std::filesystem::path(path.toStdU16String()));
     });
-    mainWindow.setExport(TFMain::Entry::ExportRinexFull, [exportToRinex](const QString& path) {
-        exportToRinex(path, {Opcao::Pontos, Opcao::Medios});
-    });
-    mainWindow.setExport(TFMain::Entry::ExportRinexRaw, [exportToRinex](const QString& path) {
-        exportToRinex(path, {Opcao::Brutos});
-    });
+    const zev::util::QualityReport qualityReport;
+    mainWindow.setExport(TFMain::Entry::QualityReport,
+                         [&qualityReport](const QString& path) { qualityReport.open(path); });
+#if defined(ZEV_GDAL)
+    auto* gisExport = new zev::util::TFExportGis(&mainWindow);
+    mainWindow.setCommand(TFMain::Entry::ExportGis, [gisExport] { gisExport->exec(); });
+#endif
     mainWindow.setCommand(TFMain::Entry::Download, [download] { download->exec(); });
     mainWindow.setCommand(TFMain::Entry::About, [about] { about->exec(); });
     mainWindow.setCommand(TFMain::Entry::Parameters,

@@ -12,8 +12,28 @@
 namespace zev::util {
 
 namespace {
-const QString kPlotenExportTitle = QStringLiteral("Arquivo a exportar para Ploten");
-const QString kRinexExportTitle = QStringLiteral("Arquivo a exportar para Rinex 2");
+
+struct FileQuestion {
+    QString title;
+    QStringList filters;
+};
+
+FileQuestion fileQuestion(TFMain::Entry entry) {
+    switch (entry) {
+        case TFMain::Entry::ExportPloten:
+            return {QStringLiteral("Arquivo a exportar para Ploten"), {kLogFileFilter}};
+        case TFMain::Entry::ExportRinex3Full:
+        case TFMain::Entry::ExportRinex3Raw:
+            return {QStringLiteral("Arquivo a exportar para Rinex 3"), {kLogFileFilter}};
+        case TFMain::Entry::QualityReport:
+            // The check reads RINEX observation files too (NAME.yyO, the navigation file beside).
+            return {QStringLiteral("Arquivo para o relatório de qualidade"),
+                    {kLogFileFilter, QStringLiteral("Observações Rinex (*.??O *.??o)")}};
+        default:
+            return {QStringLiteral("Arquivo a exportar para Rinex 2"), {kLogFileFilter}};
+    }
+}
+
 }  // namespace
 
 TFMain::TFMain(std::chrono::milliseconds splashTime, QWidget* parent)
@@ -23,6 +43,10 @@ TFMain::TFMain(std::chrono::milliseconds splashTime, QWidget* parent)
         {Entry::ExportPloten, m_ui->exportPloten},
         {Entry::ExportRinexFull, m_ui->exportRinexFull},
         {Entry::ExportRinexRaw, m_ui->exportRinexRaw},
+        {Entry::ExportRinex3Full, m_ui->exportRinex3Full},
+        {Entry::ExportRinex3Raw, m_ui->exportRinex3Raw},
+        {Entry::ExportGis, m_ui->exportGis},
+        {Entry::QualityReport, m_ui->qualityReport},
         {Entry::Download, m_ui->download},
         {Entry::Parameters, m_ui->parameters},
         {Entry::SerialSettings, m_ui->serialSettings},
@@ -32,6 +56,10 @@ TFMain::TFMain(std::chrono::milliseconds splashTime, QWidget* parent)
     for (const auto& [entry, action] : m_entries) {
         action->setEnabled(false);
     }
+#if !defined(ZEV_GDAL)
+    // Built without GDAL: there is no GIS export to offer.
+    m_ui->fileMenu->removeAction(m_ui->exportGis);
+#endif
     m_splashTimer.setSingleShot(true);
     connectSignals();
 }
@@ -52,9 +80,9 @@ void TFMain::setCommand(Entry entry, Command command) {
 }
 
 void TFMain::setExport(Entry entry, Export exporter) {
-    const QString& title = entry == Entry::ExportPloten ? kPlotenExportTitle : kRinexExportTitle;
-    setCommand(entry, [this, title, exporter = std::move(exporter)] {
-        if (const QString path = chooseLogFile(this, title); !path.isEmpty()) {
+    setCommand(entry, [this, question = fileQuestion(entry), exporter = std::move(exporter)] {
+        if (const QString path = chooseLogFile(this, question.title, question.filters);
+            !path.isEmpty()) {
             exporter(path);
         }
     });
@@ -94,10 +122,10 @@ void TFMain::handleSplashDone() {
     UtilSettings().applyFirstStart();
 }
 
-QString chooseLogFile(QWidget* parent, const QString& title) {
+QString chooseLogFile(QWidget* parent, const QString& title, const QStringList& filters) {
     QFileDialog dialog(parent, title);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilter(QStringLiteral("Arquivos Norvath (*.ZEV)"));
+    dialog.setNameFilters(filters);
     dialog.setDefaultSuffix(QStringLiteral("ZEV"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return {};

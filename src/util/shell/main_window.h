@@ -1,7 +1,7 @@
 // The main window: the menu over an empty work area. On its first showing it shows the splash,
 // then completes its caption with the version and applies the settings' first-start rule.
 // Each menu entry but "Sair" runs a command that the program attaches; an entry stays disabled
-// until its command is attached.
+// until its command is attached. "Exportar para GIS..." is in the menu only where GDAL is built.
 #pragma once
 
 #include <QMainWindow>
@@ -27,6 +27,10 @@ class TFMain : public QMainWindow {
         ExportPloten,
         ExportRinexFull,
         ExportRinexRaw,
+        ExportRinex3Full,
+        ExportRinex3Raw,
+        ExportGis,
+        QualityReport,
         Download,
         Parameters,
         SerialSettings,
@@ -44,8 +48,8 @@ class TFMain : public QMainWindow {
     // Attaches what an entry does and enables it. An error the command throws ends it and is
     // shown in an error dialog.
     void setCommand(Entry entry, Command command);
-    // For the three export entries: the command first asks for a log file and does nothing
-    // when the user cancels.
+    // For the entries that work on one file (the Ploten and RINEX exports, the quality report):
+    // the command first asks for the file and does nothing when the user cancels.
     void setExport(Entry entry, Export exporter);
 
   protected:
@@ -67,7 +71,11 @@ class TFMain : public QMainWindow {
     bool m_started = false;
 };
 
-// Asks for an existing receiver log file (".ZEV"); empty when the user cancels.
-QString chooseLogFile(QWidget* parent, const QString& title);
+// The file dialog's filter of receiver logs.
+inline const QString kLogFileFilter = QStringLiteral("Arquivos Norvath (*.ZEV)");
+
+// Asks for an existing file, by default a receiver log (".ZEV"); empty when the user cancels.
+QString chooseLogFile(QWidget* parent, const QString& title,
+                      const QStringList& filters = {kLogFileFilter});
 
 }  // namespace zev::util

@@ -40,14 +40,46 @@ bool UtilSettings::convertToPloten() const {
     return readBoolean(kConvertToPloten, true);
 }
 void UtilSettings::setConvertToPloten(bool convert) {
-    writeText(kConvertToPloten, convert ? QStringLiteral("1") : QStringLiteral("0"));
+    writeBoolean(kConvertToPloten, convert);
 }
 
 bool UtilSettings::convertToRinex() const {
     return readBoolean(kConvertToRinex, false);
 }
 void UtilSettings::setConvertToRinex(bool convert) {
-    writeText(kConvertToRinex, convert ? QStringLiteral("1") : QStringLiteral("0"));
+    writeBoolean(kConvertToRinex, convert);
+}
+
+bool UtilSettings::openQualityReport() const {
+    return readBoolean(kOpenQualityReport, false);
+}
+void UtilSettings::setOpenQualityReport(bool open) {
+    writeBoolean(kOpenQualityReport, open);
+}
+
+QString UtilSettings::gisFormat() const {
+    return m_store->value(kGisFormat).toString();
+}
+void UtilSettings::setGisFormat(const QString& format) {
+    writeText(kGisFormat, format);
+}
+QString UtilSettings::gisCrs() const {
+    return m_store->value(kGisCrs).toString();
+}
+void UtilSettings::setGisCrs(const QString& crs) {
+    writeText(kGisCrs, crs);
+}
+bool UtilSettings::gisTrack() const {
+    return readBoolean(kGisTrack, false);
+}
+void UtilSettings::setGisTrack(bool track) {
+    writeBoolean(kGisTrack, track);
+}
+bool UtilSettings::gisGround() const {
+    return readBoolean(kGisGround, false);
+}
+void UtilSettings::setGisGround(bool ground) {
+    writeBoolean(kGisGround, ground);
 }
 
 bool UtilSettings::applyFirstStart() {
@@ -85,6 +117,10 @@ bool UtilSettings::readBoolean(const char* name, bool fallback) const {
 void UtilSettings::writeText(const char* name, const QString& text) {
     m_store->setValue(name, text);
     m_store->sync();
+}
+
+void UtilSettings::writeBoolean(const char* name, bool value) {
+    writeText(name, value ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 }  // namespace zev::util

@@ -17,6 +17,11 @@ class UtilSettings {
     static constexpr const char* kDownloadDirectory = "Descarga";
     static constexpr const char* kConvertToPloten = "Ploten";
     static constexpr const char* kConvertToRinex = "Rinex";
+    static constexpr const char* kOpenQualityReport = "Relatorio Qualidade";
+    static constexpr const char* kGisFormat = "GIS Formato";
+    static constexpr const char* kGisCrs = "GIS Sistema";
+    static constexpr const char* kGisTrack = "GIS Trajetoria";
+    static constexpr const char* kGisGround = "GIS Terreno";
 
     UtilSettings();
 
@@ -41,6 +46,22 @@ class UtilSettings {
     bool convertToRinex() const;
     void setConvertToRinex(bool convert);
 
+    // After a download, the quality report of each downloaded log opens in the browser.
+    bool openQualityReport() const;
+    void setOpenQualityReport(bool open);
+
+    // The GIS export's last choices: the format as the export names it ("GPKG"), the
+    // coordinate system ("EPSG:31983"), the track and the heights on the ground. Empty texts
+    // mean the export's defaults.
+    QString gisFormat() const;
+    void setGisFormat(const QString& format);
+    QString gisCrs() const;
+    void setGisCrs(const QString& crs);
+    bool gisTrack() const;
+    void setGisTrack(bool track);
+    bool gisGround() const;
+    void setGisGround(bool ground);
+
     // On the first run (the store holds nothing yet) writes the serial port 0 and the default
     // download directory; returns whether it did.
     bool applyFirstStart();
@@ -52,6 +73,7 @@ class UtilSettings {
     int readInteger(const char* name, int fallback) const;
     bool readBoolean(const char* name, bool fallback) const;
     void writeText(const char* name, const QString& text);
+    void writeBoolean(const char* name, bool value);
 
     std::unique_ptr<QSettings> m_store;
 };

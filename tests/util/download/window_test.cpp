@@ -5,6 +5,7 @@
 // of the work, and a window restored from minimised.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QDate>
 #include <QGroupBox>
 #include <QLabel>
@@ -129,6 +130,37 @@ TEST_F(DownloadWindowTest, ListsDownloadsAndConvertsTheSelectedFiles) {
     EXPECT_TRUE(fs::exists(dir / "ZEV-1-260314-B.26N"));
     EXPECT_TRUE(window.questions.isEmpty());
     EXPECT_TRUE(button("Descarregar Arquivos")->isEnabled());
+}
+
+TEST_F(DownloadWindowTest, QualityReportOpensAfterEachDownloadedFileWhenChosen) {
+    UtilSettings().setOpenQualityReport(true);
+    QList<QUrl> opened;
+    window.qualityReport() = QualityReport([&opened](const QUrl& page) {
+        opened.push_back(page);
+        return true;
+    });
+    showListed();
+    auto* box = window.findChild<QCheckBox*>(QStringLiteral("qualityReport"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), "Abrir relatório de qualidade");
+    EXPECT_TRUE(box->isChecked());
+
+    list()->item(2)->setSelected(true);
+    window.download();
+    const fs::path page = dir / "ZEV-1-260314-B-qualidade.html";
+    EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString(page.string()))});
+    EXPECT_NE(test::readText(page).find("<svg"), std::string::npos);
+    EXPECT_TRUE(fs::exists(dir / "ZEV-1-260314-B.26O")) << "the conversions still run";
+
+    box->click();
+    EXPECT_EQ(platform::openUserStore(QStringLiteral("Norvath"))
+                  ->value(QStringLiteral("Relatorio Qualidade"))
+                  .toString(),
+              "0");
+    list()->item(2)->setSelected(true);
+    window.answers = {true};  // replace the downloaded file
+    window.download();
+    EXPECT_EQ(opened.size(), 1) << "unchecked: no report";
 }
 
 TEST_F(DownloadWindowTest, ConversionErrorStopsTheDownloadAndTheClockRunsAgain) {

@@ -49,6 +49,11 @@ TEST_F(SettingsTest, ValuesRoundTripAsTexts) {
         settings.setDownloadDirectory("/tmp/dados campo");
         settings.setConvertToPloten(false);
         settings.setConvertToRinex(true);
+        settings.setOpenQualityReport(true);
+        settings.setGisFormat("KML");
+        settings.setGisCrs("EPSG:31983");
+        settings.setGisTrack(true);
+        settings.setGisGround(false);
     }
     const UtilSettings settings;
     EXPECT_EQ(settings.serialPort(), 2);
@@ -56,9 +61,21 @@ TEST_F(SettingsTest, ValuesRoundTripAsTexts) {
     EXPECT_EQ(settings.downloadDirectory(), "/tmp/dados campo");
     EXPECT_FALSE(settings.convertToPloten());
     EXPECT_TRUE(settings.convertToRinex());
+    EXPECT_TRUE(settings.openQualityReport());
+    EXPECT_EQ(settings.gisFormat(), "KML");
+    EXPECT_EQ(settings.gisCrs(), "EPSG:31983");
+    EXPECT_TRUE(settings.gisTrack());
+    EXPECT_FALSE(settings.gisGround());
 
-    const std::pair<const char*, const char*> stored[] = {
-        {"Porta Serial", "2"}, {"Dispositivo", "/dev/ttyUSB0"}, {"Ploten", "0"}, {"Rinex", "1"}};
+    const std::pair<const char*, const char*> stored[] = {{"Porta Serial", "2"},
+                                                          {"Dispositivo", "/dev/ttyUSB0"},
+                                                          {"Ploten", "0"},
+                                                          {"Rinex", "1"},
+                                                          {"Relatorio Qualidade", "1"},
+                                                          {"GIS Formato", "KML"},
+                                                          {"GIS Sistema", "EPSG:31983"},
+                                                          {"GIS Trajetoria", "1"},
+                                                          {"GIS Terreno", "0"}};
     for (const auto& [name, text] : stored) {
         const QVariant value = rawValue(name);
         EXPECT_EQ(value.typeId(), QMetaType::QString) << name;

@@ -88,7 +88,9 @@ TEST_F(WindowsTest, MenuEntriesKeepTheirCaptionsAndWaitForTheirCommands) {
     const std::vector<std::pair<QString, QStringList>> expected = {
         {"&Arquivo",
          {"Exportar para Ploten", "Exportar para &Rinex 2 (Completo)",
-          "Exportar para &Rinex 2 (Dados brutos)", "Sai&r"}},
+          "Exportar para &Rinex 2 (Dados brutos)", "Exportar para Rinex &3 (Completo)",
+          "Exportar para Rinex 3 (Dados &brutos)", "Exportar para &GIS...",
+          "Relatório de &qualidade...", "Sai&r"}},
         {"&Comunicação",
          {"&Descarregar arquivos", "Configurar &parâmetros", "Configuração da s&erial"}},
         {"A&juda", {"&Sobre", "Atualizar Firmware"}},
@@ -167,6 +169,12 @@ TEST_F(WindowsTest, EachExportAsksWithItsOwnTitle) {
          "Arquivo a exportar para Rinex 2"},
         {TFMain::Entry::ExportRinexRaw, "Exportar para &Rinex 2 (Dados brutos)",
          "Arquivo a exportar para Rinex 2"},
+        {TFMain::Entry::ExportRinex3Full, "Exportar para Rinex &3 (Completo)",
+         "Arquivo a exportar para Rinex 3"},
+        {TFMain::Entry::ExportRinex3Raw, "Exportar para Rinex 3 (Dados &brutos)",
+         "Arquivo a exportar para Rinex 3"},
+        {TFMain::Entry::QualityReport, "Relatório de &qualidade...",
+         "Arquivo para o relatório de qualidade"},
     };
     TFMain window(0ms);
     for (const auto& [entry, caption, title] : cases) {
