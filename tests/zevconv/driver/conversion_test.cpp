@@ -3,7 +3,9 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <map>
+#include <string_view>
 
 #include "suite/files/data_file.h"
 #include "suite/tags/tag_file.h"
@@ -324,6 +326,13 @@ TEST_F(Conversion, AHeldLogConvertsAsItsFile) {
         }
         return tags;
     };
+    // The project file records when it was written, which may be a second apart.
+    const auto withoutConversionDate = [](std::vector<std::uint8_t> bytes) {
+        const std::string_view key = "CONVERSION_DATE=";
+        const auto at = std::search(bytes.begin(), bytes.end(), key.begin(), key.end());
+        bytes.erase(at, std::find(at, bytes.end(), '\n'));
+        return bytes;
+    };
     for (const bool rawOnly : {false, true}) {
         SCOPED_TRACE(rawOnly ? "raw only" : "with positions");
         const Bytes bytes = synthesizedFeatureLog(300, rawOnly);
@@ -344,7 +353,9 @@ TEST_F(Conversion, AHeldLogConvertsAsItsFile) {
         environment.heldLog.reset();
         EXPECT_EQ(fromFile.size(), rawOnly ? 3u : 4u);
         for (const auto& [extension, expected] : fromFile) {
-            EXPECT_EQ(test::readBytes(file(extension.c_str())), expected) << extension;
+            EXPECT_EQ(withoutConversionDate(test::readBytes(file(extension.c_str()))),
+                      withoutConversionDate(expected))
+                << extension;
         }
         EXPECT_EQ(withoutIdentifiers(suite::ReadTagFile(file(".TAG"))), tagsFromFile);
         for (const fs::path& output : suite::projectPathsFor(log).files()) {
