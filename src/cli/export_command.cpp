@@ -45,8 +45,10 @@ std::string countsText(const exporter::WrittenCounts& counts, bool track) {
 
 void reportLog(const std::string& path, const exporter::LogFeatures& log, bool track,
                LogReport& report) {
-    for (const std::string& note : log.withoutPosition) {
-        report.err("zev export: {}: {}: not exported\n", path, note);
+    for (const auto* notes : {&log.withoutPosition, &log.dropped}) {
+        for (const std::string& note : *notes) {
+            report.err("zev export: {}: {}: not exported\n", path, note);
+        }
     }
     if (!log.withoutPosition.empty()) {
         report.out("{}: {} without position skipped\n", path,
@@ -55,6 +57,10 @@ void reportLog(const std::string& path, const exporter::LogFeatures& log, bool t
         report.out("{}: no features\n", path);
     } else {
         report.out("{}: {}\n", path, countsText(exporter::countsOf(log), false));
+    }
+    if (!log.dropped.empty()) {
+        report.out("{}: {} dropped (inconsistent feature events)\n", path,
+                   countText(log.dropped.size(), "feature", "features"));
     }
     if (track) {
         report.out("{}: {}\n", path, countText(log.track.size(), "track point", "track points"));

@@ -28,13 +28,18 @@ ExportReport exportLogs(const std::vector<std::filesystem::path>& paths,
             logs.push_back(collectFeatures(path, options.track, [&](int percent) {
                 report((k * 100 + percent) * kReadingShare / (100 * count));
             }));
-            for (const std::string& note : logs.back().withoutPosition) {
-                result.problems.push_back(fmt::format("{}: {}", path.string(), note));
+            for (const auto* notes : {&logs.back().withoutPosition, &logs.back().dropped}) {
+                for (const std::string& note : *notes) {
+                    result.problems.push_back(fmt::format("{}: {}", path.string(), note));
+                }
             }
         } catch (const ExportError& e) {
             result.problems.emplace_back(e.what());
             ++result.failedLogs;
         }
+    }
+    if (logs.empty()) {
+        return result;
     }
     report(kReadingShare);
     result.written = writeFeatures(prepared, logs);

@@ -182,6 +182,8 @@ FeatureKind kindOfCode(std::uint8_t code) {
             return FeatureKind::Line;
         case event::AreaStart:
             return FeatureKind::Area;
+        case event::SegmentStart:
+            return FeatureKind::Segment;
         default:
             return FeatureKind::Point;
     }
@@ -199,6 +201,11 @@ TrackPoint trackPointOf(const suite::GpsPoint& point, const suite::TagPoint& fix
         static_cast<float>(std::hypot(point.precision1[0], point.precision1[1]));
     track.verticalPrecision = point.precision1[2];
     return track;
+}
+
+// "POSTE 1 (point)", as the notes on features not exported name them.
+std::string featureText(const std::string& name, int number, FeatureKind kind) {
+    return fmt::format("{} {} ({})", name, number, kindName(kind));
 }
 
 bool hasExtension(const fs::path& file, std::string_view extension) {
@@ -298,7 +305,7 @@ LogFeatures collectLogFeatures(const fs::path& log, bool withTrack, const ReadPr
         identification && (identification->contentFlags & log::identification::kContentPositions);
 
     LogFeatures out;
-    out.source = log.filename().string();
+    out.file = log;
     out.antennaHeight = identification ? identification->antennaHeightMm / 1000.0 : 0.0;
 
     std::ifstream in(log, std::ios::binary);
@@ -323,15 +330,23 @@ LogFeatures collectLogFeatures(const fs::path& log, bool withTrack, const ReadPr
                              });
     positions.Close();
 
+    // Without positions the features have no vertices to check: they are only listed.
+    if (positionsPresent) {
+        tags.CheckFeatures();
+    }
+    for (const conv::DroppedFeature& feature : tags.DroppedFeatures()) {
+        out.dropped.push_back(fmt::format("{}: inconsistent feature events",
+                                          featureText(feature.name, feature.number,
+                                                      kindOfCode(feature.code))));
+    }
     if (!positionsPresent) {
         for (const conv::Feature& node : tags.Features()) {
-            out.withoutPosition.push_back(fmt::format("{} {} ({}): the log holds no positions",
-                                                      node.name, node.number,
-                                                      kindName(kindOfCode(node.code))));
+            out.withoutPosition.push_back(
+                fmt::format("{}: the log holds no positions",
+                            featureText(node.name, node.number, kindOfCode(node.code))));
         }
         return out;
     }
-    tags.CheckFeatures();
     for (const conv::Feature& node : tags.Features()) {
         switch (node.code) {
             case event::LineStart:
@@ -460,7 +475,7 @@ LogFeatures collectProjectFeatures(const fs::path& project, bool withTrack) {
     }
     const suite::ProjectPaths paths = suite::projectPathsFor(project);
     LogFeatures out;
-    out.source = project.filename().string();
+    out.file = project;
     out.antennaHeight = file.fields().antennaHeight;
     if (fs::exists(paths.tags)) {
         try {
@@ -472,8 +487,8 @@ LogFeatures collectProjectFeatures(const fs::path& project, bool withTrack) {
                                              suite::TagPoint::kSolutionNotYetKnown) {
                     const Feature& feature = features.front();
                     out.withoutPosition.push_back(
-                        fmt::format("{} {} ({}): the project holds no positions", feature.name,
-                                    feature.number, kindName(feature.kind)));
+                        fmt::format("{}: the project holds no positions",
+                                    featureText(feature.name, feature.number, feature.kind)));
                     continue;
                 }
                 std::move(features.begin(), features.end(), std::back_inserter(out.features));
@@ -495,6 +510,43 @@ LogFeatures collectProjectFeatures(const fs::path& project, bool withTrack) {
         }
     }
     return out;
+}
+
+std::vector<std::string> logNames(const std::vector<LogFeatures>& logs) {
+    std::vector<std::vector<fs::path>> folders;  // each log's, innermost first
+    for (const LogFeatures& log : logs) {
+        const fs::path whole = fs::absolute(log.file).lexically_normal();
+        std::vector<fs::path>& parts = folders.emplace_back();
+        for (fs::path folder = whole.parent_path();
+             folder.has_relative_path() && folder != folder.parent_path();
+             folder = folder.parent_path()) {
+            parts.push_back(folder.filename());
+        }
+    }
+    const auto nameWith = [&](std::size_t k, std::size_t depth) {
+        fs::path name;
+        for (std::size_t level = std::min(depth, folders[k].size()); level > 0; --level) {
+            name /= folders[k][level - 1];
+        }
+        return (name / logs[k].file.filename()).generic_string();
+    };
+    std::vector<std::string> names;
+    for (std::size_t k = 0; k < logs.size(); ++k) {
+        std::size_t depth = 0;
+        const auto sharedWithAnother = [&] {
+            for (std::size_t other = 0; other < logs.size(); ++other) {
+                if (other != k && nameWith(other, depth) == nameWith(k, depth)) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        while (depth < folders[k].size() && sharedWithAnother()) {
+            ++depth;
+        }
+        names.push_back(nameWith(k, depth));
+    }
+    return names;
 }
 
 LogFeatures collectFeatures(const fs::path& file, bool withTrack, const ReadProgress& progress) {

@@ -86,14 +86,21 @@ struct TrackPoint {
 };
 
 struct LogFeatures {
-    std::string source;        // the log's (or project's) file name
+    std::filesystem::path file;  // the log (or project) as it was given
     double antennaHeight = 0;  // [m] the log's, for the track
     std::vector<Feature> features;
     std::vector<TrackPoint> track;  // with valid fixes only
     // Features that have no position (a log recorded without position blocks): not exported,
     // one line each saying so.
     std::vector<std::string> withoutPosition;
+    // Features the log's events did not make whole (a feature started while another was open,
+    // a name the dictionary gives another kind): not exported, one line each saying so.
+    std::vector<std::string> dropped;
 };
+
+// The name each log goes by in the exported "log" field: its file name, with as many of its
+// folders as tell it apart from another log of the same file name.
+std::vector<std::string> logNames(const std::vector<LogFeatures>& logs);
 
 // Hears how far through a log the reading is, in percent.
 using ReadProgress = std::function<void(int percent)>;

@@ -41,6 +41,7 @@ struct Format {
     // The track's layer: a GeoPackage spatial index of one point per epoch would take twice as
     // long as all the rest of the export; QGIS makes one on demand.
     const char* trackLayerOption = nullptr;
+    const char* datasetOption = nullptr;
 };
 
 constexpr std::array<Format, 6> kFormats{{
@@ -52,14 +53,21 @@ constexpr std::array<Format, 6> kFormats{{
      .driver = "GeoJSON",
      .extensions = {".geojson", ".json"},
      .layout = Layout::OneLayer},
-    {.name = "KML", .driver = "KML", .extensions = {".kml", nullptr}, .wgs84Only = true},
+    // Heights are above the ellipsoid: without it viewers clamp everything to the ground.
+    {.name = "KML",
+     .driver = "KML",
+     .extensions = {".kml", nullptr},
+     .wgs84Only = true,
+     .datasetOption = "AltitudeMode=absolute"},
     {.name = "GPX",
      .driver = "GPX",
      .extensions = {".gpx", nullptr},
      .layout = Layout::Gpx,
      .wgs84Only = true,
      .ownFields = true,
-     .areasAsLines = true},
+     .areasAsLines = true,
+     // The fields GPX has no element for go into <extensions>.
+     .datasetOption = "GPX_USE_EXTENSIONS=YES"},
     {.name = "ESRI Shapefile",
      .driver = "ESRI Shapefile",
      .extensions = {".shp", nullptr},
@@ -145,6 +153,40 @@ OGRSpatialReference spatialReference(const std::string& crs) {
 
 OGRSpatialReference wgs84() {
     return spatialReference("EPSG:4326");
+}
+
+// The receiver's positions: WGS 84 with heights above the ellipsoid.
+OGRSpatialReference wgs84WithHeight() {
+    return spatialReference("EPSG:4979");
+}
+
+// The transformation of the receiver's positions into `crs`; none for WGS 84 itself, whose
+// height stays the ellipsoidal one. A target with a vertical datum gets only a transformation
+// that applies it: PROJ would otherwise pass ellipsoidal heights through under the datum's name
+// when its geoid grid is missing. Throws ExportError when there is no such transformation.
+std::unique_ptr<OGRCoordinateTransformation> transformationTo(const OGRSpatialReference& target,
+                                                              const std::string& crs) {
+    const OGRSpatialReference source = wgs84WithHeight();
+    const OGRSpatialReference geographic = wgs84();
+    if (target.IsSame(&source) || target.IsSame(&geographic)) {
+        return nullptr;
+    }
+    OGRCoordinateTransformationOptions options;
+    const bool vertical = target.IsCompound() || target.IsVertical();
+    options.SetBallparkAllowed(!vertical);
+    std::unique_ptr<OGRCoordinateTransformation> transform(
+        OGRCreateCoordinateTransformation(&source, &target, options));
+    if (!transform && vertical) {
+        throw ExportError(fmt::format(
+            "no transformation of ellipsoidal heights into the vertical datum of {}: PROJ "
+            "lacks its geoid grid on this machine (install the grid into PROJ's data folder, or "
+            "give a system without a vertical datum)",
+            crs));
+    }
+    if (!transform) {
+        failGdal(fmt::format("no transformation from WGS 84 to {}", crs));
+    }
+    return transform;
 }
 
 // The four kinds of things written, each placed in a layer by the format's layout.
@@ -252,18 +294,14 @@ class Writer {
         : m_target(target),
           m_format(formatOfDriver(target.driver)),
           m_reference(spatialReference(target.crs)),
-          m_source(wgs84()) {
-        if (!m_reference.IsSame(&m_source)) {
-            m_transform.reset(OGRCreateCoordinateTransformation(&m_source, &m_reference));
-            if (!m_transform) {
-                failGdal(fmt::format("no transformation from WGS 84 to {}", target.crs));
-            }
-        }
+          m_transform(transformationTo(m_reference, target.crs)),
+          m_logNames(logNames(logs)) {
         collectAttributeNames(logs);
     }
 
-    WrittenCounts write(const std::vector<LogFeatures>& logs) {
-        create();
+    // Writes the file (or the folder of layer files) at `path`.
+    WrittenCounts write(const std::vector<LogFeatures>& logs, const fs::path& path) {
+        create(path);
         const bool transaction = m_dataset->TestCapability(ODsCTransactions) != 0 &&
                                  m_dataset->StartTransaction() == OGRERR_NONE;
         // Layer after layer: KML and GPX take no features of a layer once the next has begun.
@@ -278,7 +316,7 @@ class Writer {
                 }
                 for (const Feature& feature : logs[k].features) {
                     if (kindOf(feature.kind) == kind) {
-                        writeFeature(feature, logs[k].source);
+                        writeFeature(feature, m_logNames[k]);
                     }
                 }
             }
@@ -319,15 +357,14 @@ class Writer {
                    : OFTString;
     }
 
-    void create() {
+    void create(const fs::path& path) {
         m_driver = GetGDALDriverManager()->GetDriverByName(m_target.driver.c_str());
         CPLStringList options;
-        if (m_format.layout == Layout::Gpx) {
-            // The fields GPX has no element for go into <extensions>.
-            options.SetNameValue("GPX_USE_EXTENSIONS", "YES");
+        if (m_format.datasetOption != nullptr) {
+            options.AddString(m_format.datasetOption);
         }
         m_dataset.reset(
-            m_driver->Create(m_target.path.string().c_str(), 0, 0, 0, GDT_Unknown, options.List()));
+            m_driver->Create(path.string().c_str(), 0, 0, 0, GDT_Unknown, options.List()));
         if (!m_dataset) {
             failGdal(fmt::format("{}: cannot be created", m_target.path.string()));
         }
@@ -554,7 +591,7 @@ class Writer {
         Values values(layer, record, m_format.ownFields);
         const Vertex& position = point.position;
         values.set("layer", std::string("track"));
-        values.set("log", log.source);
+        values.set("log", m_logNames[logIndex]);
         values.set("time_utc", isoUtc(position.time));
         values.set("gps_week", position.time.week);
         values.set("gps_sow", position.time.secondsOfWeek);
@@ -578,8 +615,8 @@ class Writer {
     const ExportTarget& m_target;
     const Format& m_format;
     OGRSpatialReference m_reference;
-    OGRSpatialReference m_source;
     std::unique_ptr<OGRCoordinateTransformation> m_transform;
+    std::vector<std::string> m_logNames;  // in the order of the logs
     std::vector<std::string> m_attributeNames;
     GDALDriver* m_driver = nullptr;
     std::unique_ptr<GDALDataset, DatasetCloser> m_dataset;
@@ -588,20 +625,31 @@ class Writer {
     WrittenCounts m_counts;
 };
 
-// Removes what an export writes at `target`: the file, or in a folder of layer files only the
-// layers' own files (the folder may hold the user's other files).
-void removeTarget(const fs::path& target, const Format& format) {
-    std::error_code ignored;
+// Where the export is written before it takes the target's place, beside the target so that
+// the move is a rename: ".obra.writing.gpkg", or the folder ".obra.writing" of layer files.
+fs::path writingPathOf(const fs::path& target) {
+    return target.parent_path() / fmt::format(".{}.writing{}", target.stem().string(),
+                                              target.extension().string());
+}
+
+// Puts the written export in the target's place. In a folder of layer files only the layers'
+// own files are replaced: the folder may hold the user's other files.
+void replaceTarget(const fs::path& written, const fs::path& target, const Format& format) {
     if (!format.folderOfFiles) {
-        fs::remove(target, ignored);
+        fs::rename(written, target);
         return;
     }
+    fs::create_directories(target);
+    std::error_code ignored;
     for (const Kind kind : {Kind::Points, Kind::Lines, Kind::Areas, Kind::Track}) {
         for (const char* extension : {".shp", ".shx", ".dbf", ".prj", ".cpg"}) {
             fs::remove(target / (std::string(kindLayerName(kind)) + extension), ignored);
         }
     }
-    fs::remove(target, ignored);  // only when nothing else is left in it
+    for (const fs::directory_entry& file : fs::directory_iterator(written)) {
+        fs::rename(file.path(), target / file.path().filename());
+    }
+    fs::remove(written);
 }
 
 }  // namespace
@@ -658,6 +706,7 @@ ExportTarget prepareTarget(const fs::path& target, const ExportOptions& options)
                         "not {}",
                         format->name, options.crs));
     }
+    transformationTo(reference, options.crs);
     ExportTarget prepared{target, format->driver, options.crs, options};
     if (format->folderOfFiles && lowered(target.extension().string()) == format->extensions[0]) {
         // "obra.shp" names the folder obra/ of the layers' files.
@@ -679,12 +728,19 @@ WrittenCounts writeFeatures(const ExportTarget& target, const std::vector<LogFea
     registerDrivers();
     const QuietGdal quiet;
     Writer writer(target, logs);
-    const Format& format = formatOfDriver(target.driver);
-    removeTarget(target.path, format);
+    const fs::path writing = writingPathOf(target.path);
+    std::error_code ignored;
+    fs::remove_all(writing, ignored);  // left by an export that was stopped
     try {
-        return writer.write(logs);
+        const WrittenCounts counts = writer.write(logs, writing);
+        replaceTarget(writing, target.path, formatOfDriver(target.driver));
+        return counts;
+    } catch (const fs::filesystem_error& e) {
+        fs::remove_all(writing, ignored);
+        throw ExportError(fmt::format("{}: cannot be replaced: {}", target.path.string(),
+                                      e.code().message()));
     } catch (...) {
-        removeTarget(target.path, format);
+        fs::remove_all(writing, ignored);
         throw;
     }
 }

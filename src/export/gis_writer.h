@@ -36,7 +36,8 @@ struct ExportTarget {
 };
 
 // Checks the format (from the options, else the extension, else GeoPackage), the coordinate
-// system and an existing target. Throws ExportError with what is wrong; nothing is written.
+// system (and that PROJ can take the receiver's positions into it) and an existing target.
+// Throws ExportError with what is wrong; nothing is written.
 ExportTarget prepareTarget(const std::filesystem::path& target, const ExportOptions& options);
 
 struct WrittenCounts {
@@ -50,8 +51,9 @@ struct WrittenCounts {
 WrittenCounts countsOf(const LogFeatures& log);
 
 // Writes every log's features into the target, layer by layer and within a layer in the logs'
-// order, replacing an older target (prepareTarget let it through only with overwrite). Throws
-// ExportError when GDAL fails; a partial target is then removed.
+// order. The export is written beside the target and takes its place only when whole, replacing
+// an older target (prepareTarget let it through only with overwrite). Throws ExportError when
+// GDAL fails; the older target is then left as it was.
 WrittenCounts writeFeatures(const ExportTarget& target, const std::vector<LogFeatures>& logs);
 
 }  // namespace zev::exporter

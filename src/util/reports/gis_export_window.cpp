@@ -56,17 +56,24 @@ std::filesystem::path toPath(const QString& path) {
     return std::filesystem::path(path.toStdU16String());
 }
 
-QString resultText(const exporter::ExportReport& report, const QString& target) {
+// `nothingRead`: no log could be read, and nothing was written.
+QString resultText(const exporter::ExportReport& report, const QString& target, bool nothingRead) {
     const exporter::WrittenCounts& written = report.written;
-    QString text = QStringLiteral("Exportado para %1:\n%2 pontos, %3 linhas, %4 áreas")
-                       .arg(QDir::toNativeSeparators(target))
-                       .arg(written.points)
-                       .arg(written.lines)
-                       .arg(written.areas);
-    if (written.trackPoints > 0) {
-        text += QStringLiteral(", %1 posições da trajetória").arg(written.trackPoints);
+    QString text;
+    if (nothingRead) {
+        text = QStringLiteral("Nada foi exportado para %1.")
+                   .arg(QDir::toNativeSeparators(target));
+    } else {
+        text = QStringLiteral("Exportado para %1:\n%2 pontos, %3 linhas, %4 áreas")
+                   .arg(QDir::toNativeSeparators(target))
+                   .arg(written.points)
+                   .arg(written.lines)
+                   .arg(written.areas);
+        if (written.trackPoints > 0) {
+            text += QStringLiteral(", %1 posições da trajetória").arg(written.trackPoints);
+        }
+        text += QLatin1Char('.');
     }
-    text += QLatin1Char('.');
     if (report.failedLogs > 0) {
         text += report.failedLogs == 1
                     ? QStringLiteral("\n1 arquivo não pôde ser lido.")
@@ -339,7 +346,7 @@ void TFExportGis::exportFiles() {
         const exporter::ExportReport report = runExport(request);
         const bool nothingRead = report.failedLogs == request.logs.size();
         showMessage(nothingRead ? QMessageBox::Warning : QMessageBox::Information,
-                    resultText(report, target));
+                    resultText(report, target, nothingRead));
     } catch (const std::exception& error) {
         showMessage(QMessageBox::Critical,
                     QStringLiteral("Não foi possível exportar para %1:\n%2")

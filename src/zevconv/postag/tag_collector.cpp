@@ -135,6 +135,9 @@ void TagCollector::addEvent(Feature event) {
         return;
     }
     if ((startsFeature(event.code) && event.name.empty()) || !registerName(event)) {
+        if (startsFeature(event.code)) {
+            noteDropped(event);
+        }
         m_dropped = true;
         return;
     }
@@ -154,8 +157,7 @@ bool TagCollector::validate(const Feature& event) {
         if (ends(*m_openPoint, event)) {
             return true;
         }
-        removeNode(m_features, m_openPoint);
-        m_dropped = true;
+        dropNode(m_features, m_openPoint);
     }
     if (m_openSegment) {
         if (ends(*m_openSegment, event) ||
@@ -173,15 +175,13 @@ bool TagCollector::validate(const Feature& event) {
             m_dropped = true;
             return false;
         }
-        removeNode(m_openLine->children, m_openSegment);
-        m_dropped = true;
+        dropNode(m_openLine->children, m_openSegment);
     }
     if (m_openLine) {
         if (ends(*m_openLine, event) || event.code == event::SegmentStart) {
             return true;
         }
-        removeNode(m_features, m_openLine);
-        m_dropped = true;
+        dropNode(m_features, m_openLine);
     }
     if (startsFeature(event.code)) {
         return true;
@@ -261,6 +261,16 @@ void TagCollector::removeNode(std::list<Feature>& siblings, const Feature* node)
     siblings.remove_if([node](const Feature& sibling) { return &sibling == node; });
 }
 
+void TagCollector::dropNode(std::list<Feature>& siblings, const Feature* node) {
+    noteDropped(*node);
+    removeNode(siblings, node);
+    m_dropped = true;
+}
+
+void TagCollector::noteDropped(const Feature& feature) {
+    m_droppedFeatures.push_back({feature.code, feature.number, feature.name});
+}
+
 void TagCollector::removeFeaturesIf(const std::function<bool(Feature&)>& condition) {
     std::vector<const Feature*> doomed;
     for (Feature& feature : m_features) {
@@ -311,9 +321,14 @@ Result TagCollector::WriteTagFile(VWaitAbstract& progress, int startPercent, int
 }
 
 void TagCollector::CheckFeatures() {
-    const std::size_t before = m_features.size();
-    removeFeaturesIf([](Feature& feature) { return !completeFeature(feature); });
-    m_dropped = m_dropped || m_features.size() != before;
+    removeFeaturesIf([this](Feature& feature) {
+        if (completeFeature(feature)) {
+            return false;
+        }
+        noteDropped(feature);
+        m_dropped = true;
+        return true;
+    });
 }
 
 }  // namespace zev::conv

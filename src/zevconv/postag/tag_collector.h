@@ -23,6 +23,13 @@
 
 namespace zev::conv {
 
+// A feature the collector gave up: events that did not fit it, or checks it failed.
+struct DroppedFeature {
+    std::uint8_t code = 0;  // its start event's
+    std::uint16_t number = 0;
+    std::string name;
+};
+
 class TagCollector {
   public:
     using StoreFactory = TagFileWriter::StoreFactory;
@@ -63,6 +70,10 @@ class TagCollector {
     // Whether some event, feature or vertex had to be dropped.
     bool HasDropped() const { return m_dropped; }
 
+    // The features dropped so far, in the order they were given up; events that fit no feature
+    // (HasDropped tells of those) are not among them.
+    const std::vector<DroppedFeature>& DroppedFeatures() const { return m_droppedFeatures; }
+
     // The tree as collected so far.
     const std::list<Feature>& Features() const { return m_features; }
 
@@ -78,6 +89,9 @@ class TagCollector {
     // Removes `node` from `siblings`; open or current nodes inside it are so no more.
     void removeNode(std::list<Feature>& siblings, const Feature* node);
     void removeFeaturesIf(const std::function<bool(Feature&)>& condition);
+    // Removes `node`, a feature that cannot be kept, and notes it.
+    void dropNode(std::list<Feature>& siblings, const Feature* node);
+    void noteDropped(const Feature& feature);
     // The epoch rule: the epoch at or just before `time`, or `time` itself without a list.
     std::optional<EpochTime> resolve(EpochTime time);
 
@@ -93,6 +107,7 @@ class TagCollector {
     std::optional<std::vector<EpochTime>> m_epochs;
     std::size_t m_epochCursor = 0;
     bool m_dropped = false;
+    std::vector<DroppedFeature> m_droppedFeatures;
 };
 
 }  // namespace zev::conv

@@ -200,15 +200,18 @@ TEST_F(GisExportWindowTest, ExportsTheSampleAndAsksBeforeReplacingIt) {
     expectMessage(window, QMessageBox::Information, {"Exportado para"});
 }
 
+// With no log read nothing is written, and the result says so.
 TEST_F(GisExportWindowTest, UnreadableLogIsNamedInTheResult) {
     const fs::path broken = dir / "QUEBRADO.ZEV";
     zev::test::writeText(broken, "not a log");
+    const fs::path target = dir / "quebrado.gpkg";
     AnsweredGisExport window;
     window.addLogs({QString::fromStdString(broken.string())});
-    window.field<QLineEdit>("target")->setText(
-        QString::fromStdString((dir / "campo.gpkg").string()));
+    window.field<QLineEdit>("target")->setText(QString::fromStdString(target.string()));
     window.exportFiles();
-    expectMessage(window, QMessageBox::Warning, {"1 arquivo não pôde ser lido", "QUEBRADO.ZEV"});
+    expectMessage(window, QMessageBox::Warning,
+                  {"Nada foi exportado", "1 arquivo não pôde ser lido", "QUEBRADO.ZEV"});
+    EXPECT_FALSE(fs::exists(target));
 }
 
 }  // namespace
