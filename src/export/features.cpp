@@ -335,9 +335,9 @@ LogFeatures collectLogFeatures(const fs::path& log, bool withTrack, const ReadPr
         tags.CheckFeatures();
     }
     for (const conv::DroppedFeature& feature : tags.DroppedFeatures()) {
-        out.dropped.push_back(fmt::format("{}: inconsistent feature events",
-                                          featureText(feature.name, feature.number,
-                                                      kindOfCode(feature.code))));
+        out.dropped.push_back(
+            fmt::format("{}: inconsistent feature events",
+                        featureText(feature.name, feature.number, kindOfCode(feature.code))));
     }
     if (!positionsPresent) {
         for (const conv::Feature& node : tags.Features()) {

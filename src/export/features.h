@@ -87,7 +87,7 @@ struct TrackPoint {
 
 struct LogFeatures {
     std::filesystem::path file;  // the log (or project) as it was given
-    double antennaHeight = 0;  // [m] the log's, for the track
+    double antennaHeight = 0;    // [m] the log's, for the track
     std::vector<Feature> features;
     std::vector<TrackPoint> track;  // with valid fixes only
     // Features that have no position (a log recorded without position blocks): not exported,

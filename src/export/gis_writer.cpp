@@ -628,8 +628,8 @@ class Writer {
 // Where the export is written before it takes the target's place, beside the target so that
 // the move is a rename: ".obra.writing.gpkg", or the folder ".obra.writing" of layer files.
 fs::path writingPathOf(const fs::path& target) {
-    return target.parent_path() / fmt::format(".{}.writing{}", target.stem().string(),
-                                              target.extension().string());
+    return target.parent_path() /
+           fmt::format(".{}.writing{}", target.stem().string(), target.extension().string());
 }
 
 // Puts the written export in the target's place. In a folder of layer files only the layers'
@@ -737,8 +737,8 @@ WrittenCounts writeFeatures(const ExportTarget& target, const std::vector<LogFea
         return counts;
     } catch (const fs::filesystem_error& e) {
         fs::remove_all(writing, ignored);
-        throw ExportError(fmt::format("{}: cannot be replaced: {}", target.path.string(),
-                                      e.code().message()));
+        throw ExportError(
+            fmt::format("{}: cannot be replaced: {}", target.path.string(), e.code().message()));
     } catch (...) {
         fs::remove_all(writing, ignored);
         throw;

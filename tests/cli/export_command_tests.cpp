@@ -89,6 +89,45 @@ TEST(ExportCommand, CampaignGoesIntoOneGeoPackageEachFeatureOnceWithItsLog) {
     EXPECT_EQ(layers.at("points").back().field("log"), "LESTE.ZEV");
 }
 
+// Two logs of one file name in different folders: each feature's log says which.
+TEST(ExportCommand, LogsOfOneNameInTwoFoldersAreToldApart) {
+    const std::string log = featuresLog("NORTE", 1);
+    fs::create_directories(dir() / "outra");
+    fs::copy_file(log, dir() / "outra" / "NORTE.ZEV", fs::copy_options::overwrite_existing);
+    const fs::path target = dir() / "mesmo-nome.gpkg";
+    const auto run =
+        runCommand(zev::cli::addExportCommand, "export",
+                   {log, (dir() / "outra" / "NORTE.ZEV").string(), "--to", target.string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto byLog = namesByLog(zev::test::readBack(target).at("points"));
+    EXPECT_EQ(byLog.count("export/NORTE.ZEV"), 3U);
+    EXPECT_EQ(byLog.count("outra/NORTE.ZEV"), 3U);
+}
+
+// Features whose events did not fit together are counted and named, not silently lost.
+TEST(ExportCommand, NamesTheFeaturesTheLogsEventsDropped) {
+    const std::string log = synthesized(
+        "DESCARTES",
+        "--event 0:5:20:P0 --event 10:5:21:P10 --event 100:9:22:LOPEN --event 200:17:24:AOPEN "
+        "--event 250:9:25:LCLOSED --event 280:10:25");
+    const fs::path target = dir() / "descartes.geojson";
+    const auto run =
+        runCommand(zev::cli::addExportCommand, "export", {log, "--to", target.string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("DESCARTES.ZEV: 4 features dropped (inconsistent feature events)"),
+              std::string::npos)
+        << run.out;
+    for (const char* dropped :
+         {"P0 20 (point)", "P10 21 (point)", "LOPEN 22 (line)", "AOPEN 24 (area)"}) {
+        EXPECT_NE(run.err.find(fmt::format("DESCARTES.ZEV: {}: inconsistent feature events: "
+                                           "not exported",
+                                           dropped)),
+                  std::string::npos)
+            << run.err;
+    }
+    EXPECT_EQ(zev::test::readBack(target).at("descartes").size(), 1U);
+}
+
 // Attributes become fields of their own: one named like a field of the export keeps both, one
 // logged without a name is named by its code.
 TEST(ExportCommand, EveryAttributeGetsAFieldOfItsOwn) {
@@ -130,6 +169,8 @@ TEST(ExportCommand, RefusesWhatItCannotWriteAndWritesNothing) {
     }
 }
 
+// A replacement that fails on the way (a position outside the projection's domain) leaves the
+// older output as it was.
 TEST(ExportCommand, ReplacesAnExistingOutputOnlyWhenAsked) {
     const std::string log = featuresLog("NORTE", 1);
     const fs::path target = dir() / "existente.geojson";
@@ -139,6 +180,14 @@ TEST(ExportCommand, ReplacesAnExistingOutputOnlyWhenAsked) {
     EXPECT_EQ(refused.status, 2);
     EXPECT_NE(refused.err.find("add --overwrite"), std::string::npos) << refused.err;
     EXPECT_EQ(zev::test::readText(target), "older");
+
+    const auto failed = runCommand(zev::cli::addExportCommand, "export",
+                                   {log, "--to", target.string(), "--overwrite", "--crs",
+                                    "+proj=ortho +lat_0=60 +lon_0=100 +datum=WGS84"});
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_NE(failed.err.find("cannot be taken into"), std::string::npos) << failed.err;
+    EXPECT_EQ(zev::test::readText(target), "older");
+    EXPECT_FALSE(fs::exists(dir() / ".existente.writing.geojson"));
 
     const auto replaced = runCommand(zev::cli::addExportCommand, "export",
                                      {log, "--to", target.string(), "--overwrite"});

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <numbers>
@@ -228,37 +230,100 @@ TEST(ExportTrack, HoldsEveryUsableFix) {
     EXPECT_EQ(at, track.size());
 }
 
-// In SIRGAS 2000 / UTM 23S the vertices are PROJ's own transformation of the truth, and the
-// antenna height comes off with --ground.
-TEST(ExportProjected, MatchesProjOwnTransformOfTheTruth) {
-    exporter::ExportOptions options;
-    options.crs = "EPSG:31983";
-    options.ground = true;
-    const zev::test::ReadLayers layers = zev::test::readBack(exported("utm.gpkg", options));
-    const std::vector<zev::gnss::Geodetic> truth = truthBetween(eventAt(9, 2), eventAt(10, 2));
+struct ProjectedCase {
+    const char* crs;
+    const char* file;
+    bool ground;
+    bool latitudeFirst;  // cs2cs writes the system's own axis order
+    double tolerance;    // [m], or [deg] when latitudeFirst
+    bool verticalDatum;  // heights above a geoid: PROJ needs its grid
+};
 
+void PrintTo(const ProjectedCase& projected, std::ostream* out) {
+    *out << projected.crs;
+}
+
+const ProjectedCase kProjected[] = {
+    // SIRGAS 2000 / UTM 23S, with the antenna height taken off.
+    {"EPSG:31983", "utm.gpkg", true, false, 0.001, false},
+    // WGS 84 with EGM96 heights (the grid comes with proj-data), and with EGM2008 heights.
+    {"EPSG:4326+5773", "egm96.gpkg", false, true, 1e-8, true},
+    {"EPSG:4326+3855", "egm2008.gpkg", false, true, 1e-8, true},
+};
+
+class ExportProjected : public testing::TestWithParam<ProjectedCase> {};
+
+// The vertices are PROJ's own transformation (cs2cs) of the truth's ellipsoidal positions,
+// heights into a vertical datum included. Without the datum's geoid grid PROJ would pass the
+// ellipsoidal heights through: the export then refuses the system and writes nothing.
+TEST_P(ExportProjected, MatchesProjOwnTransformOfTheTruth) {
+    const ProjectedCase& projected = GetParam();
+    const std::vector<zev::gnss::Geodetic> truth = truthBetween(eventAt(9, 2), eventAt(10, 2));
+    const double offset = projected.ground ? kAntennaHeight : 0.0;
     const fs::path input = zev::test::processDir() / "formats" / "cs2cs.in";
     const fs::path output = zev::test::processDir() / "formats" / "cs2cs.out";
     {
         std::ofstream in(input);
         for (const auto& position : truth) {
             in << fmt::format("{:.12f} {:.12f} {:.6f}\n", position.latitude, position.longitude,
-                              position.height - kAntennaHeight);
+                              position.height - offset);
         }
     }
-    run(fmt::format("cs2cs -f %.6f EPSG:4326 EPSG:31983 < {} > {}", zev::test::shellQuoted(input),
-                    zev::test::shellQuoted(output)));
-    std::ifstream projected(output);
+    run(fmt::format("cs2cs -f %.10f EPSG:4979 {} < {} > {}", projected.crs,
+                    zev::test::shellQuoted(input), zev::test::shellQuoted(output)));
+    std::vector<std::array<double, 3>> expected;
+    std::ifstream transformed(output);
+    for (double a = 0, b = 0, height = 0; transformed >> a >> b >> height;) {
+        expected.push_back(projected.latitudeFirst ? std::array{b, a, height}
+                                                   : std::array{a, b, height});
+    }
+    ASSERT_EQ(expected.size(), truth.size());
+
+    exporter::ExportOptions options;
+    options.crs = projected.crs;
+    options.ground = projected.ground;
+    if (projected.verticalDatum && std::fabs(expected[0][2] - truth[0].height) < kHeightTolerance) {
+        const fs::path target = zev::test::processDir() / "formats" / projected.file;
+        try {
+            exporter::prepareTarget(target, options);
+            ADD_FAILURE() << projected.crs << " taken without its geoid grid";
+        } catch (const exporter::ExportError& e) {
+            EXPECT_NE(std::string(e.what()).find("lacks its geoid grid"), std::string::npos)
+                << e.what();
+        }
+        EXPECT_FALSE(fs::exists(target));
+        return;
+    }
+    const zev::test::ReadLayers layers = zev::test::readBack(exported(projected.file, options));
     const ReadFeature& line = layers.at("lines").at(0);
     ASSERT_EQ(line.fields.at("name"), "CERCA");
     ASSERT_EQ(line.points.size(), truth.size());
-    for (const auto& point : line.points) {
-        double easting = 0, northing = 0, height = 0;
-        projected >> easting >> northing >> height;
-        EXPECT_NEAR(point[0], easting, 0.001);
-        EXPECT_NEAR(point[1], northing, 0.001);
-        EXPECT_NEAR(point[2], height, 0.001);
+    for (std::size_t k = 0; k < truth.size(); ++k) {
+        EXPECT_NEAR(line.points[k][0], expected[k][0], projected.tolerance) << k;
+        EXPECT_NEAR(line.points[k][1], expected[k][1], projected.tolerance) << k;
+        EXPECT_NEAR(line.points[k][2], expected[k][2], kHeightTolerance) << k;
     }
+}
+
+INSTANTIATE_TEST_SUITE_P(Systems, ExportProjected, testing::ValuesIn(kProjected),
+                         [](const testing::TestParamInfo<ProjectedCase>& info) {
+                             const std::string file = info.param.file;
+                             return file.substr(0, file.find('.'));
+                         });
+
+// KML viewers clamp a feature to the ground unless told its heights are absolute.
+TEST(ExportKml, HeightsAreAbsolute) {
+    const std::string kml = zev::test::readText(exported("altitude.kml", {}));
+    const std::string absolute = "<altitudeMode>absolute</altitudeMode>";
+    std::size_t geometries = 0;
+    for (const char* element : {"<Point>", "<LineString>", "<Polygon>"}) {
+        for (auto at = kml.find(element); at != std::string::npos; at = kml.find(element, at + 1)) {
+            ++geometries;
+            EXPECT_EQ(kml.compare(at + std::strlen(element), absolute.size(), absolute), 0)
+                << kml.substr(at, 80);
+        }
+    }
+    EXPECT_EQ(geometries, 6U);
 }
 
 // A converted project gives the same features: points where the log puts them, lines through
@@ -293,25 +358,60 @@ TEST(ExportProject, GivesTheLogsFeatures) {
                      fromLog.track.back().position.height);
 }
 
-// The one-call export reads what it can, names what it could not, and moves its progress
-// forward to 100.
+// The one-call export reads what it can, names what it could not and the features its events
+// did not make whole, and moves its progress forward to 100.
 TEST(ExportLogs, WritesTheReadableLogsWithProgress) {
-    const fs::path missing = zev::test::processDir() / "formats" / "MISSING.ZEV";
+    const fs::path dir = truthLog().log.parent_path();
+    const fs::path missing = dir / "MISSING.ZEV";
+    // A point started while another was open: the first is dropped.
+    const fs::path drops = dir / "DROPS.ZEV";
+    run(fmt::format(
+        "{} log --duration 60 --event 0:5:20:P0 --event 10:5:21:P10 "
+        "--event 20:6:21 {} >/dev/null",
+        zev::test::shellQuoted(zev::test::binDir() / "zevsim"), zev::test::shellQuoted(drops)));
     std::vector<int> percents;
-    const exporter::ExportReport report = exporter::exportLogs(
-        {truthLog().log, missing}, zev::test::processDir() / "formats" / "one-call.gpkg", {},
-        [&percents](int percent) { percents.push_back(percent); });
-    EXPECT_EQ(report.written.points, 3U);
+    const exporter::ExportReport report =
+        exporter::exportLogs({truthLog().log, missing, drops}, dir / "one-call.gpkg", {},
+                             [&percents](int percent) { percents.push_back(percent); });
+    EXPECT_EQ(report.written.points, 4U);
     EXPECT_EQ(report.written.lines, 2U);
     EXPECT_EQ(report.written.areas, 1U);
     EXPECT_EQ(report.failedLogs, 1U);
-    ASSERT_EQ(report.problems.size(), 1U);
+    ASSERT_EQ(report.problems.size(), 2U);
     EXPECT_NE(
         report.problems[0].find("MISSING.ZEV: failed (0x80030002: The file could not be found)"),
         std::string::npos);
+    EXPECT_NE(report.problems[1].find("DROPS.ZEV: P0 20 (point): inconsistent feature events"),
+              std::string::npos)
+        << report.problems[1];
     ASSERT_FALSE(percents.empty());
     EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
     EXPECT_EQ(percents.back(), 100);
+}
+
+// With no log read, an existing target is kept as it was even when it may be replaced.
+TEST(ExportLogs, WritesNothingWhenNoLogCanBeRead) {
+    const fs::path target = zev::test::processDir() / "kept.geojson";
+    zev::test::writeText(target, "older");
+    exporter::ExportOptions options;
+    options.overwrite = true;
+    const exporter::ExportReport report =
+        exporter::exportLogs({zev::test::processDir() / "MISSING.ZEV"}, target, options);
+    EXPECT_EQ(report.failedLogs, 1U);
+    EXPECT_EQ(report.written.points + report.written.lines + report.written.areas, 0U);
+    EXPECT_EQ(zev::test::readText(target), "older");
+}
+
+// The log field tells apart logs of one file name by as many of their folders as it takes.
+TEST(ExportLogNames, FoldersOnlyWhereFileNamesMeet) {
+    std::vector<exporter::LogFeatures> logs(4);
+    logs[0].file = "obra/a/CAMPO.ZEV";
+    logs[1].file = "outra/a/CAMPO.ZEV";
+    logs[2].file = "obra/NORTE.ZEV";
+    logs[3].file = "obra/SUL.GPS";
+    EXPECT_EQ(exporter::logNames(logs),
+              (std::vector<std::string>{"obra/a/CAMPO.ZEV", "outra/a/CAMPO.ZEV", "NORTE.ZEV",
+                                        "SUL.GPS"}));
 }
 
 TEST(ExportTime, UtcTakesTheLeapSecondsOfItsDate) {

@@ -61,8 +61,7 @@ QString resultText(const exporter::ExportReport& report, const QString& target, 
     const exporter::WrittenCounts& written = report.written;
     QString text;
     if (nothingRead) {
-        text = QStringLiteral("Nada foi exportado para %1.")
-                   .arg(QDir::toNativeSeparators(target));
+        text = QStringLiteral("Nada foi exportado para %1.").arg(QDir::toNativeSeparators(target));
     } else {
         text = QStringLiteral("Exportado para %1:\n%2 pontos, %3 linhas, %4 áreas")
                    .arg(QDir::toNativeSeparators(target))

@@ -379,6 +379,34 @@ TEST(TagCollector, WritesTheTreeThroughTheTagStore) {
     EXPECT_EQ(identifiers.size(), records);
 }
 
+// Each feature given up is named, whether its events did not fit or it failed the checks; an
+// end that fits nothing drops no feature.
+TEST(TagCollector, NamesTheFeaturesItDrops) {
+    TagCollector collector(zev::test::scratchDir() / "DROPS.TAG");
+    feed(collector, {
+                        Event{5, 20, "P0"},
+                        Position{1},
+                        Event{5, 21, "P10"},  // started while P0 was open
+                        Position{2},
+                        Event{9, 22, "LOPEN"},
+                        Position{3},
+                        Event{17, 24, "AOPEN"},
+                        Position{4},
+                        Event{6, 30},           // ends nothing open
+                        Event{5, 25, "AOPEN"},  // the dictionary has AOPEN as an area
+                        Event{5, 26, "VAZIO"},  // never a position
+                        EndOfLog{},
+                    });
+    collector.CheckFeatures();
+    std::vector<std::string> dropped;
+    for (const DroppedFeature& feature : collector.DroppedFeatures()) {
+        dropped.push_back(fmt::format("{}/{} {}", feature.code, feature.number, feature.name));
+    }
+    EXPECT_EQ(dropped, (std::vector<std::string>{"5/20 P0", "5/21 P10", "9/22 LOPEN", "17/24 AOPEN",
+                                                 "5/25 AOPEN", "5/26 VAZIO"}));
+    EXPECT_TRUE(collector.Features().empty());
+}
+
 TEST(TagCollector, WritesNothingWithoutFeaturesAndReportsStoreFailures) {
     const auto folder = zev::test::scratchDir();
     RecordingProgress progress;
