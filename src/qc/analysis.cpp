@@ -27,8 +27,16 @@ constexpr double kLargestClockJump = 1000.0;  // [ms]
 // Code minus carrier jumping by more than this between two epochs is a slip [m]: above the code's
 // noise and multipath, far below a millisecond's range.
 constexpr double kCmcJump = 10.0;
-// The carrier's smallest slip reported [cycles]; the threshold grows with the interval (below).
-constexpr double kCarrierSlip = 1.0;
+// The carrier test's threshold at one interval [cycles]: the smallest slip is a whole cycle, and
+// the residual of a carrier of 0.01 to 0.02 cycle noise against its three-epoch polynomial is
+// about 4.5 times that, so half a cycle keeps every whole cycle clear of the noise both ways.
+// The threshold grows with the interval (below).
+constexpr double kCarrierSlip = 0.5;
+// The carrier test's threshold is also this many times the satellite's recent residual scatter:
+// carrier multipath, decorrelated over long intervals, can make it a good part of a cycle.
+constexpr double kScatterFactor = 5.0;
+// The scatter is a mean of squares over about this many epochs.
+constexpr double kScatterMemory = 30.0;
 // The largest third time derivative of a satellite's range [m/s^3], for the carrier test.
 constexpr double kRangeJerk = 1e-4;
 // Satellite positions are computed on a grid of this step [s] and interpolated between: over
@@ -292,10 +300,15 @@ struct Tracking {
     struct Sample {
         double time = 0.0;
         double value = 0.0;
+        double range = 0.0;  // [m], the geometric range taken out of a carrier's value
     };
     std::optional<double> lastTime;
     std::vector<Sample> code;     // [m], the last two of the arc, clock jumps removed
     std::vector<Sample> carrier;  // [m], the last three of the arc, slips and jumps removed
+    const nav::Ephemeris* rangeSet = nullptr;  // the set the samples' ranges come from
+    double range = 0.0;                        // [m], at this epoch, when taken out
+    double residualSquares = 0.0;              // [cycles^2], the recent carrier residuals'
+    int residuals = 0;                         // in the arc so far, besides the prior
     std::optional<double> lastCmc;
     double carrierCorrection = 0.0;  // [cycles]
     std::size_t arcCmcStart = 0;     // where the arc's samples begin in its cmc series
@@ -366,6 +379,8 @@ class SignalAnalysis {
         if (m_report.receiverPosition) {
             m_frame.emplace(*m_report.receiverPosition);
         }
+        m_rangeRemoved = m_frame && m_report.positions.isStatic &&
+                         rangeBend(6.0 * std::pow(interval, 3)) > kCarrierSlip / 5.0;
     }
 
     void epoch(const Epoch& epoch) {
@@ -405,9 +420,10 @@ class SignalAnalysis {
                 }
             }
             Tracking& t = trackingOf(m.prn);
+            takeRange(m.prn, t, epoch.time);
             if (t.carrier.size() == 3 && !jump) {
                 const double predicted = extrapolate(t.carrier, epoch.time);
-                residuals.emplace_back(m.prn, carrierMetres(m, t) - predicted);
+                residuals.emplace_back(m.prn, carrierMetres(m, t) - t.range - predicted);
             }
         }
         if (sky) {
@@ -441,6 +457,38 @@ class SignalAnalysis {
     }
 
     OrbitGrid& orbitOf(int prn) { return m_orbits[static_cast<std::size_t>(prn)]; }
+
+    // The distance [m] from the receiver to the satellite when it sent what arrives at `time`.
+    double geometricRange(const nav::Ephemeris& eph, double time) const {
+        const gnss::Vec3& receiver = *m_report.receiverPosition;
+        double range = 0.0;
+        double transit = 0.075;  // [s], about a satellite's
+        for (int iteration = 0; iteration < 2; ++iteration) {
+            const gnss::Vec3 p = gnss::satelliteAt(eph, timeOfWeek(time - transit)).position;
+            range = std::hypot(p[0] - receiver[0], p[1] - receiver[1], p[2] - receiver[2]);
+            transit = range / gps::kSpeedOfLight;
+        }
+        return range;
+    }
+
+    // Sets the satellite's geometric range at `time` to take out of its carrier, when ranges
+    // are taken out. A change of broadcast set describes the orbit anew (metres apart): the
+    // samples' ranges are computed again from the new set, so no step comes of it.
+    void takeRange(int prn, Tracking& t, double time) {
+        const nav::Ephemeris* eph = m_rangeRemoved ? m_store.at(prn, time) : nullptr;
+        if (eph == nullptr) {
+            return;
+        }
+        if (eph != t.rangeSet) {
+            for (Tracking::Sample& s : t.carrier) {
+                s.value += s.range;
+                s.range = geometricRange(*eph, s.time);
+                s.value -= s.range;
+            }
+            t.rangeSet = eph;
+        }
+        t.range = geometricRange(*eph, time);
+    }
 
     // The satellite's position at `time`; none without an ephemeris for it.
     std::optional<gnss::Vec3> satellitePosition(int prn, double time) {
@@ -477,9 +525,20 @@ class SignalAnalysis {
                 closeArc(sat, t);
                 t = Tracking{};
                 t.arcCmcStart = sat.cmc.size();
+                // Until its own residuals tell, a rising satellite is taken to be as noisy as
+                // the noisiest tracked: low, it usually is.
+                t.residualSquares = noisiestScatter();
                 sat.arcs.push_back({epoch.time, epoch.time, 0, std::nullopt});
             }
         }
+    }
+
+    double noisiestScatter() const {
+        double largest = 0.0;
+        for (const Tracking& t : m_tracking) {
+            largest = std::max(largest, t.residualSquares);
+        }
+        return largest;
     }
 
     // The whole milliseconds every satellite's code left its prediction by, when they agree.
@@ -531,6 +590,11 @@ class SignalAnalysis {
             Tracking& t = trackingOf(prn);
             const double cycles = (residual - common) / kLambda;
             const bool step = std::fabs(cycles) > carrierThreshold(t, epoch.time);
+            if (!step) {
+                ++t.residuals;
+                const double weight = 1.0 / std::min<double>(t.residuals + 1, kScatterMemory);
+                t.residualSquares += weight * (cycles * cycles - t.residualSquares);
+            }
             if (t.pending) {
                 if (step) {
                     undoPending(prn);
@@ -563,13 +627,24 @@ class SignalAnalysis {
         t.pending.reset();
     }
 
-    // At one interval, a cycle; longer spacings add what the range's jerk can bend the carrier.
+    // What the range's jerk can bend the carrier off its polynomial [cycles], `product` being
+    // that of the spacings from the samples to the time predicted.
+    static double rangeBend(double product) {
+        return 3.0 * kRangeJerk / 6.0 * std::fabs(product) / kLambda;
+    }
+
+    // At one interval, half a cycle; without the range taken out, longer spacings add what the
+    // range's jerk can bend the carrier.
     double carrierThreshold(const Tracking& t, double time) const {
+        const double base = std::max(kCarrierSlip, kScatterFactor * std::sqrt(t.residualSquares));
+        if (m_rangeRemoved) {
+            return base;
+        }
         double product = 1.0;
         for (const Tracking::Sample& s : t.carrier) {
             product *= time - s.time;
         }
-        return std::max(kCarrierSlip, 3.0 * kRangeJerk / 6.0 * std::fabs(product) / kLambda);
+        return std::max(base, rangeBend(product));
     }
 
     void recordSlip(double time, int prn, double cycles, const char* test) {
@@ -594,8 +669,8 @@ class SignalAnalysis {
             }
             cmc = code - carrierMetres(m, t);
         }
-        pushLimited(t.code, {time, code}, 2);
-        pushLimited(t.carrier, {time, carrierMetres(m, t)}, 3);
+        pushLimited(t.code, {time, code, 0.0}, 2);
+        pushLimited(t.carrier, {time, carrierMetres(m, t) - t.range, t.range}, 3);
         t.lastCmc = cmc;
         t.lastTime = time;
         figuresOf(m.prn).cmc.push_back({time, cmc});
@@ -605,6 +680,10 @@ class SignalAnalysis {
     const EphemerisStore& m_store;
     double m_interval;
     std::optional<gnss::LocalFrame> m_frame;
+    // A static receiver's carrier less each satellite's geometric range moves only with the
+    // clocks and the atmosphere, which a polynomial follows over any interval; the range is
+    // taken out where the interval is long enough for it to bend the polynomial.
+    bool m_rangeRemoved = false;
     std::array<OrbitGrid, 33> m_orbits;
     double m_codeCorrection = 0.0;  // [m], the clock jumps so far
     std::array<SatelliteFigures, 33> m_figures;
