@@ -24,6 +24,12 @@ constexpr double kGapSpacing = 1.5;
 // milliseconds of range, each within this share of a millisecond.
 constexpr double kClockJumpTolerance = 0.1;
 constexpr double kLargestClockJump = 1000.0;  // [ms]
+// A satellite's code is predicted across a gap up to this long [s]: beyond it the range's
+// acceleration and the receiver clock's drift could move the code by a tenth of a millisecond.
+constexpr double kCodePredictionSpan = 300.0;
+// A spacing within this share of the interval from a whole number of intervals is that number
+// of intervals: the receiver's clock moves its time tags by its jumps, not the epochs.
+constexpr double kSpacingTolerance = 0.1;
 // Code minus carrier jumping by more than this between two epochs is a slip [m]: above the code's
 // noise and multipath, far below a millisecond's range.
 constexpr double kCmcJump = 10.0;
@@ -242,8 +248,12 @@ SessionFigures sessionFigures(const Observations& in, const std::vector<Epoch>& 
     s.interval = epochs.size() > 1 ? commonSpacing(epochs) : in.loggedInterval.value_or(0.0);
     s.expectedEpochs = s.interval > 0 ? std::llround(s.duration / s.interval) + 1 : s.presentEpochs;
     for (std::size_t i = 1; i < epochs.size(); ++i) {
-        const double spacing = epochs[i].time - epochs[i - 1].time;
+        double spacing = epochs[i].time - epochs[i - 1].time;
         if (s.interval > 0 && spacing > kGapSpacing * s.interval) {
+            const double intervals = std::round(spacing / s.interval);
+            if (std::fabs(spacing - intervals * s.interval) < kSpacingTolerance * s.interval) {
+                spacing = intervals * s.interval;
+            }
             s.gaps.push_back({epochs[i - 1].time + s.interval, spacing - s.interval});
         }
     }
@@ -294,8 +304,7 @@ PositionFigures positionFigures(const std::vector<Fix>& fixes) {
     return p;
 }
 
-// One satellite's state through the epochs: its arc, and the recent code and carrier it is
-// predicted from, with the corrections of slips and clock jumps found so far.
+// One satellite's state through the epochs: its arc, and the recent carrier it is predicted from, with the corrections of slips and clock jumps found so far.
 struct Tracking {
     struct Sample {
         double time = 0.0;
@@ -303,7 +312,6 @@ struct Tracking {
         double range = 0.0;  // [m], the geometric range taken out of a carrier's value
     };
     std::optional<double> lastTime;
-    std::vector<Sample> code;     // [m], the last two of the arc, clock jumps removed
     std::vector<Sample> carrier;  // [m], the last three of the arc, slips and jumps removed
     const nav::Ephemeris* rangeSet = nullptr;  // the set the samples' ranges come from
     double range = 0.0;                        // [m], at this epoch, when taken out
@@ -395,6 +403,9 @@ class SignalAnalysis {
             m_report.clockJumps.push_back(
                 {epoch.time, *jump, static_cast<int>(epoch.satellites.size())});
         }
+        // The receiver measures on its grid of whole intervals; at a jump its time tags move with
+        // its clock, so the carrier is predicted for the time measured, not the one tagged.
+        const double measured = jump ? epoch.time - timeTagShift(epoch.time) : epoch.time;
         std::vector<gnss::Vec3> directions;
         int above = 0;
         const bool sky = m_frame.has_value();
@@ -421,8 +432,8 @@ class SignalAnalysis {
             }
             Tracking& t = trackingOf(m.prn);
             takeRange(m.prn, t, epoch.time);
-            if (t.carrier.size() == 3 && !jump) {
-                const double predicted = extrapolate(t.carrier, epoch.time);
+            if (t.carrier.size() == 3) {
+                const double predicted = extrapolate(t.carrier, measured);
                 residuals.emplace_back(m.prn, carrierMetres(m, t) - t.range - predicted);
             }
         }
@@ -430,10 +441,17 @@ class SignalAnalysis {
             figures.aboveMask = above;
             figures.dop = gnss::dilutionOfPrecision(directions);
         }
-        carrierSlips(epoch, residuals);
+        // At a clock jump every carrier steps with the code: what a satellite steps beyond the
+        // others is its slip, which takes three to tell.
+        if (!jump) {
+            carrierSlips(epoch, residuals);
+        } else if (residuals.size() >= 3) {
+            carrierSlips(epoch, counterWrapsUndone(residuals));
+        }
         for (const Measurement& m : epoch.satellites) {
             update(epoch.time, m, jump.has_value());
         }
+        m_lastEpoch = epoch.time;
         m_report.epochs.push_back(figures);
     }
 
@@ -533,6 +551,27 @@ class SignalAnalysis {
         }
     }
 
+    // How far the time tag at `time` lies off the grid of whole intervals from the epoch before.
+    double timeTagShift(double time) const {
+        if (!m_lastEpoch || m_interval <= 0) {
+            return 0.0;
+        }
+        const double spacing = time - *m_lastEpoch;
+        return spacing - std::round(spacing / m_interval) * m_interval;
+    }
+
+    // The carrier residuals at a clock jump, each satellite's counter wraps at the step (as many
+    // as its count then happened to cross) taken to match the first satellite's.
+    static std::vector<std::pair<int, double>> counterWrapsUndone(
+        std::vector<std::pair<int, double>> residuals) {
+        const double wrap = log::measurements::kCarrierCounterModulus * kLambda;
+        const double first = residuals.front().second;
+        for (auto& r : residuals) {
+            r.second -= std::round((r.second - first) / wrap) * wrap;
+        }
+        return residuals;
+    }
+
     double noisiestScatter() const {
         double largest = 0.0;
         for (const Tracking& t : m_tracking) {
@@ -546,12 +585,11 @@ class SignalAnalysis {
         std::optional<long> common;
         int predicted = 0;
         for (const Measurement& m : epoch.satellites) {
-            const Tracking& t = m_tracking[static_cast<std::size_t>(m.prn)];
-            if (t.code.size() < 2) {
+            const std::vector<Tracking::Sample>& code = m_code[static_cast<std::size_t>(m.prn)];
+            if (code.size() < 2 || epoch.time - code.back().time > kCodePredictionSpan) {
                 continue;
             }
-            const double offset =
-                (m.pseudorange - m_codeCorrection) - extrapolate(t.code, epoch.time);
+            const double offset = (m.pseudorange - m_codeCorrection) - extrapolate(code, epoch.time);
             // Receivers step by a few milliseconds; a larger offset is a damaged reading.
             if (std::fabs(offset) > kLargestClockJump * kMillisecondRange) {
                 return std::nullopt;
@@ -669,7 +707,7 @@ class SignalAnalysis {
             }
             cmc = code - carrierMetres(m, t);
         }
-        pushLimited(t.code, {time, code, 0.0}, 2);
+        pushLimited(m_code[static_cast<std::size_t>(m.prn)], {time, code, 0.0}, 2);
         pushLimited(t.carrier, {time, carrierMetres(m, t) - t.range, t.range}, 3);
         t.lastCmc = cmc;
         t.lastTime = time;
@@ -686,8 +724,12 @@ class SignalAnalysis {
     bool m_rangeRemoved = false;
     std::array<OrbitGrid, 33> m_orbits;
     double m_codeCorrection = 0.0;  // [m], the clock jumps so far
+    std::optional<double> m_lastEpoch;
     std::array<SatelliteFigures, 33> m_figures;
     std::array<Tracking, 33> m_tracking;
+    // Each satellite's last two codes [m], clock jumps removed: kept across gaps, so that a
+    // jump made during one is still seen on the first epoch after it.
+    std::array<std::vector<Tracking::Sample>, 33> m_code;
 };
 
 std::vector<EphemerisFigures> ephemerisFigures(const Report& report, const EphemerisStore& store) {

@@ -15,16 +15,17 @@ namespace {
 constexpr int kWidth = 80;
 constexpr double kDegree = gps::kPi / 180.0;
 
-// `items` joined by ", " and wrapped at the terminal's width under `indent`.
-std::string wrapped(const std::vector<std::string>& items, std::string_view indent) {
+// `items` joined by ", " after `prefix` and wrapped at the terminal's width, the lines after
+// the first indented under the first item.
+std::string wrapped(const std::vector<std::string>& items, std::string_view prefix) {
     std::string out;
-    std::string line(indent);
+    std::string line(prefix);
     bool first = true;
     for (const std::string& item : items) {
         const std::string piece = first ? item : ", " + item;
         if (!first && line.size() + piece.size() > static_cast<std::size_t>(kWidth)) {
             out += line + ",\n";
-            line = std::string(indent) + item;
+            line = std::string(prefix.size(), ' ') + item;
         } else {
             line += piece;
         }
