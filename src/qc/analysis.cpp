@@ -10,6 +10,7 @@
 #include "format/gps.h"
 #include "format/log_format.h"
 #include "qc/report.h"
+#include "rawlog/blocks.h"
 
 namespace zev::qc {
 
@@ -33,6 +34,11 @@ constexpr double kSpacingTolerance = 0.1;
 // Code minus carrier jumping by more than this between two epochs is a slip [m]: above the code's
 // noise and multipath, far below a millisecond's range.
 constexpr double kCmcJump = 10.0;
+// Once an arc has this many code-minus-carrier jumps behind it, the test's threshold is
+// kScatterFactor times their scatter, but never below kCmcFloor [m]: the code's noise and
+// multipath between two epochs.
+constexpr int kCmcScatterEpochs = 10;
+constexpr double kCmcFloor = 1.0;
 // The carrier test's threshold at one interval [cycles]: the smallest slip is a whole cycle, and
 // the residual of a carrier of 0.01 to 0.02 cycle noise against its three-epoch polynomial is
 // about 4.5 times that, so half a cycle keeps every whole cycle clear of the noise both ways.
@@ -50,7 +56,6 @@ constexpr double kRangeJerk = 1e-4;
 constexpr double kOrbitStep = 10.0;
 // Fixes scattered less than this horizontally [m, one sigma] come from a static session.
 constexpr double kStaticScatter = 10.0;
-constexpr std::array kUsableModes{2, 4, 7};
 
 double median(std::vector<double> values) {
     if (values.empty()) {
@@ -266,8 +271,7 @@ PositionFigures positionFigures(const std::vector<Fix>& fixes) {
     for (const Fix& fix : fixes) {
         ++p.fixesByMode[fix.solutionMode];
         const bool zero = fix.position == gnss::Vec3{};
-        if (!zero && std::find(kUsableModes.begin(), kUsableModes.end(), fix.solutionMode) !=
-                         kUsableModes.end()) {
+        if (!zero && rawlog::isValidFix(static_cast<std::uint8_t>(fix.solutionMode))) {
             usable.push_back(fix.position);
         }
     }
@@ -317,6 +321,8 @@ struct Tracking {
     double range = 0.0;                        // [m], at this epoch, when taken out
     double residualSquares = 0.0;              // [cycles^2], the recent carrier residuals'
     int residuals = 0;                         // in the arc so far, besides the prior
+    double cmcJumpSquares = 0.0;               // [m^2], the recent CMC jumps'
+    int cmcJumps = 0;
     std::optional<double> lastCmc;
     double carrierCorrection = 0.0;  // [cycles]
     std::size_t arcCmcStart = 0;     // where the arc's samples begin in its cmc series
@@ -685,6 +691,20 @@ class SignalAnalysis {
         return std::max(base, rangeBend(product));
     }
 
+    double cmcThreshold(const Tracking& t) const {
+        if (t.cmcJumps < kCmcScatterEpochs) {
+            return kCmcJump;
+        }
+        return std::max(kCmcFloor, kScatterFactor * std::sqrt(t.cmcJumpSquares));
+    }
+
+    // Whether the carrier test cannot see a slip of `size` [m]: in an arc's first epochs, and
+    // where a moving receiver's long interval raises its threshold beyond it (the code minus
+    // carrier holds no geometry and no motion, whatever the interval).
+    bool carrierBlind(const Tracking& t, double time, double size) const {
+        return t.carrier.size() < 3 || carrierThreshold(t, time) * kLambda > size;
+    }
+
     void recordSlip(double time, int prn, double cycles, const char* test) {
         Tracking& t = trackingOf(prn);
         t.carrierCorrection -= cycles;
@@ -702,8 +722,13 @@ class SignalAnalysis {
                 // The carrier's counter may have wrapped at the step: keep the series continuous.
                 t.carrierCorrection += jump / kLambda;
                 t.carrier.clear();
-            } else if (t.carrier.size() < 3 && std::fabs(jump) > kCmcJump) {
+            } else if (const double threshold = cmcThreshold(t);
+                       std::fabs(jump) > threshold && carrierBlind(t, time, threshold)) {
                 recordSlip(time, m.prn, -jump / kLambda, "code-carrier");
+            } else if (std::fabs(jump) <= threshold) {
+                ++t.cmcJumps;
+                t.cmcJumpSquares += (jump * jump - t.cmcJumpSquares) /
+                                    std::min<double>(t.cmcJumps, kScatterMemory);
             }
             cmc = code - carrierMetres(m, t);
         }

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <string_view>
 
 #include "format/gps.h"
+#include "rawlog/blocks.h"
 
 namespace zev::qc {
 
@@ -184,11 +186,16 @@ void appendPositions(std::string& out, const Report& report) {
         out += "  no fixes of the receiver\n";
         return;
     }
-    std::vector<std::string> modes;
+    // By kind of fix, as the conversions and the export name them.
+    std::map<rawlog::Solution, int> byKind;
     for (const auto& [mode, count] : p.fixesByMode) {
-        modes.push_back(fmt::format("{} in mode {}", count, mode));
+        byKind[rawlog::solutionOfMode(static_cast<std::uint8_t>(mode))] += count;
     }
-    out += wrapped(modes, fmt::format("  fixes ({} usable): ", p.usableFixes));
+    std::vector<std::string> kinds;
+    for (const auto& [kind, count] : byKind) {
+        kinds.push_back(fmt::format("{} {}", count, rawlog::solutionName(kind)));
+    }
+    out += wrapped(kinds, fmt::format("  fixes ({} usable): ", p.usableFixes));
     if (p.stdDevEnu) {
         out += fmt::format("  std dev east {:.2f} m, north {:.2f} m, up {:.2f} m ({})\n",
                            (*p.stdDevEnu)[0], (*p.stdDevEnu)[1], (*p.stdDevEnu)[2],

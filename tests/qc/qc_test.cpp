@@ -74,6 +74,9 @@ TEST(QualityCheck, CleanStaticLogReportsNoFaultAndPassesTheVerdict) {
         }
     }
     EXPECT_TRUE(report.verdict.good) << textReport(report);
+    // The receiver's solution modes named as the conversions and the export name them.
+    EXPECT_NE(textReport(report).find("fixes (1200 usable): 1200 differential"), std::string::npos)
+        << textReport(report);
 }
 
 // Elevation and azimuth within 0.1 deg of the synthesizer's, DOP within 1 %, with the mask at 0
@@ -181,13 +184,14 @@ TEST(QualityCheck, InjectedGapsSlipsAndClockJumpsAreFoundWhereTheyWerePut) {
 }
 
 // Whole-cycle slips at 1 s, and slips of a few cycles at 15 and 30 s, where the range's curve
-// bends a polynomial through the carrier by tens of cycles; and no slip on clean logs with
-// strong multipath down to a 5 deg mask at those intervals.
+// (and a walking receiver's path) bends a polynomial through the carrier by tens of cycles; and
+// no slip on clean logs with strong multipath down to a 5 deg mask at those intervals.
 TEST(QualityCheck, EverySlipIsFoundAtEveryIntervalAndCleanLogsStayClean) {
     struct Case {
         const char* name;
         std::string options;
         std::vector<Slip> slips;  // time from the start, satellite, cycles
+        double tolerance = 0.2;   // [cycles]; the code's noise where the code finds the slip
     };
     std::vector<Slip> wholeCycles;
     std::string wholeCycleOptions = "--duration 30m";
@@ -207,6 +211,11 @@ TEST(QualityCheck, EverySlipIsFoundAtEveryIntervalAndCleanLogsStayClean) {
          {}},
         {"multipath-30s", "--duration 4h --interval 30 --seed 3 --multipath 3 --elevation-mask 5",
          {}},
+        {"walking-30s",
+         "--duration 2h --interval 30 --seed 2 --motion walk --multipath 3 --elevation-mask 5 "
+         "--slip 1800:5:10",
+         {{1800, 5, 10, ""}},
+         4.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -215,7 +224,7 @@ TEST(QualityCheck, EverySlipIsFoundAtEveryIntervalAndCleanLogsStayClean) {
         for (std::size_t i = 0; i < c.slips.size(); ++i) {
             EXPECT_EQ(report.slips[i].prn, c.slips[i].prn);
             EXPECT_NEAR(report.slips[i].time - *report.session.start, c.slips[i].time, 0.01);
-            EXPECT_NEAR(report.slips[i].cycles, c.slips[i].cycles, 0.2);
+            EXPECT_NEAR(report.slips[i].cycles, c.slips[i].cycles, c.tolerance);
         }
         // A long list wraps under its first item, its heading written once.
         const std::string text = textReport(report);
