@@ -64,8 +64,8 @@ int runQc(const QcArguments& arguments) {
     for (const std::string& file : arguments.files) {
         logs.push_back({file, platform::pathFromText(file)});
     }
-    const std::vector<fs::path> pages = arguments.html.empty() ? std::vector<fs::path>{}
-                                                                : htmlPaths(arguments);
+    const std::vector<fs::path> pages =
+        arguments.html.empty() ? std::vector<fs::path>{} : htmlPaths(arguments);
     std::vector<nlohmann::json> json(logs.size());
     std::mutex jsonLock;
     const bool checked =

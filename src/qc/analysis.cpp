@@ -308,7 +308,8 @@ PositionFigures positionFigures(const std::vector<Fix>& fixes) {
     return p;
 }
 
-// One satellite's state through the epochs: its arc, and the recent carrier it is predicted from, with the corrections of slips and clock jumps found so far.
+// One satellite's state through the epochs: its arc, and the recent carrier it is predicted from,
+// with the corrections of slips and clock jumps found so far.
 struct Tracking {
     struct Sample {
         double time = 0.0;
@@ -595,7 +596,8 @@ class SignalAnalysis {
             if (code.size() < 2 || epoch.time - code.back().time > kCodePredictionSpan) {
                 continue;
             }
-            const double offset = (m.pseudorange - m_codeCorrection) - extrapolate(code, epoch.time);
+            const double offset =
+                (m.pseudorange - m_codeCorrection) - extrapolate(code, epoch.time);
             // Receivers step by a few milliseconds; a larger offset is a damaged reading.
             if (std::fabs(offset) > kLargestClockJump * kMillisecondRange) {
                 return std::nullopt;
@@ -727,8 +729,8 @@ class SignalAnalysis {
                 recordSlip(time, m.prn, -jump / kLambda, "code-carrier");
             } else if (std::fabs(jump) <= threshold) {
                 ++t.cmcJumps;
-                t.cmcJumpSquares += (jump * jump - t.cmcJumpSquares) /
-                                    std::min<double>(t.cmcJumps, kScatterMemory);
+                t.cmcJumpSquares +=
+                    (jump * jump - t.cmcJumpSquares) / std::min<double>(t.cmcJumps, kScatterMemory);
             }
             cmc = code - carrierMetres(m, t);
         }

@@ -65,11 +65,11 @@ TEST(QcCommand, TextFitsATerminalAndJsonHoldsEveryPartOfEachFileInOrder) {
     fs::create_directories(other.parent_path());
     fs::copy_file(b, other, fs::copy_options::overwrite_existing);
     const fs::path pages = zev::test::processDir() / "pages";
-    EXPECT_EQ(runCommand(addQcCommand, "qc",
-                         {"-j", "2", "--html", pages.string(), a.string(), b.string(),
-                          other.string()})
-                  .status,
-              0);
+    EXPECT_EQ(
+        runCommand(addQcCommand, "qc",
+                   {"-j", "2", "--html", pages.string(), a.string(), b.string(), other.string()})
+            .status,
+        0);
     EXPECT_TRUE(fs::is_regular_file(pages / "qc-a.ZEV.html"));
     EXPECT_TRUE(fs::is_regular_file(pages / "qc-b.ZEV.html"));
     ASSERT_TRUE(fs::is_regular_file(pages / "qc-a.ZEV-2.html"));
@@ -90,8 +90,7 @@ TEST(QcCommand, AFileThatCannotBeReadFailsWhateverTheOthersVerdicts) {
     zev::test::writeText(text, "root:x:0:0:root:/root:/bin/bash\n");
     const CommandRun notALog = runCommand(addQcCommand, "qc", {text.string()});
     EXPECT_EQ(notALog.status, 1);
-    EXPECT_NE(notALog.err.find("passwd.ZEV: not a receiver log"), std::string::npos)
-        << notALog.err;
+    EXPECT_NE(notALog.err.find("passwd.ZEV: not a receiver log"), std::string::npos) << notALog.err;
     EXPECT_NE(run.out.find("shorter than 100000 s"), std::string::npos) << run.out;
     // A report whose verdict is "not good" is still a report made.
     EXPECT_EQ(runCommand(addQcCommand, "qc", {"--min-duration", "100000", a.string()}).status, 0);

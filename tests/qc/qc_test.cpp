@@ -160,9 +160,8 @@ TEST(QualityCheck, InjectedGapsSlipsAndClockJumpsAreFoundWhereTheyWerePut) {
     }
 
     ASSERT_EQ(report.slips.size(), 3U) << textReport(report);
-    const std::vector<Slip> slips{{600, slipped, 3, ""},
-                                  {900, slippedAtJump, -4, ""},
-                                  {1100, bigSlip, -250, ""}};
+    const std::vector<Slip> slips{
+        {600, slipped, 3, ""}, {900, slippedAtJump, -4, ""}, {1100, bigSlip, -250, ""}};
     for (std::size_t i = 0; i < slips.size(); ++i) {
         EXPECT_EQ(report.slips[i].prn, slips[i].prn);
         EXPECT_NEAR(report.slips[i].time - start, slips[i].time, 0.01);
@@ -179,8 +178,9 @@ TEST(QualityCheck, InjectedGapsSlipsAndClockJumpsAreFoundWhereTheyWerePut) {
     EXPECT_TRUE(report.verdict.good) << textReport(report);
     EXPECT_NE(htmlReport(report, "faults").find("<title>gap 60 s</title>"), std::string::npos);
     const Report strict = checkFile(log, {.maxGap = 20.0});
-    EXPECT_EQ(strict.verdict.reasons, (std::vector<std::string>{"a gap of 30 s is longer than 20 s",
-                                                                "a gap of 60 s is longer than 20 s"}));
+    EXPECT_EQ(strict.verdict.reasons,
+              (std::vector<std::string>{"a gap of 30 s is longer than 20 s",
+                                        "a gap of 60 s is longer than 20 s"}));
 }
 
 // Whole-cycle slips at 1 s, and slips of a few cycles at 15 and 30 s, where the range's curve
@@ -207,9 +207,11 @@ TEST(QualityCheck, EverySlipIsFoundAtEveryIntervalAndCleanLogsStayClean) {
          "--duration 2h --interval 30 --slip 1800:5:10 --slip 3600:12:60",
          {{1800, 5, 10, ""}, {3600, 12, 60, ""}}},
         {"multipath-1s", "--duration 1h --seed 1 --multipath 5 --elevation-mask 5", {}},
-        {"multipath-15s", "--duration 4h --interval 15 --seed 3 --multipath 3 --elevation-mask 5",
+        {"multipath-15s",
+         "--duration 4h --interval 15 --seed 3 --multipath 3 --elevation-mask 5",
          {}},
-        {"multipath-30s", "--duration 4h --interval 30 --seed 3 --multipath 3 --elevation-mask 5",
+        {"multipath-30s",
+         "--duration 4h --interval 30 --seed 3 --multipath 3 --elevation-mask 5",
          {}},
         {"walking-30s",
          "--duration 2h --interval 30 --seed 2 --motion walk --multipath 3 --elevation-mask 5 "

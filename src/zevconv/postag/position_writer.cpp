@@ -129,8 +129,9 @@ bool PositionWriter::TakePosition(const rawlog::Position& record) {
         m_tagPoint.height = m_current.height;
         m_tagPoint.precision1 = m_current.precision1;
         m_tagPoint.precision2 = m_current.precision2;
-        m_tagPoint.solutionKind = rawlog::isDifferentialFix(mode) ? suite::TagPoint::kSolutionFixDifferential
-                                                       : suite::TagPoint::kSolutionFix;
+        m_tagPoint.solutionKind = rawlog::isDifferentialFix(mode)
+                                      ? suite::TagPoint::kSolutionFixDifferential
+                                      : suite::TagPoint::kSolutionFix;
     }
 
     const std::uint16_t recordWeek = m_current.time.week;
