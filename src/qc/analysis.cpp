@@ -815,7 +815,7 @@ Verdict verdictOf(const Report& report) {
     for (const Gap& gap : s.gaps) {
         if (gap.length > th.maxGap) {
             v.reasons.push_back(
-                fmt::format("a gap of {:.0f} s is longer than {:.0f} s", gap.length, th.maxGap));
+                fmt::format("a gap of {:g} s is longer than {:g} s", gap.length, th.maxGap));
         }
     }
     if (!report.elevations) {
