@@ -129,9 +129,10 @@ void addQcCommand(CLI::App& app, int& status) {
         "ephemerides, fixes, and a verdict");
     cmd->add_option("LOG", arguments->files, "Receiver logs (.ZEV) or RINEX 2.11 files (.yyO)")
         ->required();
-    cmd->add_option("--html", arguments->html,
-                    "Also write a self-contained HTML report with plots (for several files: a "
-                    "folder holding FILE.html for each FILE)");
+    cmd->add_option(
+        "--html", arguments->html,
+        "Also write a self-contained HTML report with plots (for several files: a "
+        "folder holding FILE.html for each FILE, FILE-2.html for a second file of that name)");
     cmd->add_flag("--json", arguments->json, "Print every figure as one JSON array for programs");
     cmd->add_option("--mask", th.maskDeg, "Elevation mask [deg] for the satellites and DOP")
         ->check(CLI::Range(0.0, 90.0))
@@ -151,7 +152,7 @@ void addQcCommand(CLI::App& app, int& status) {
     addJobsOption(*cmd, arguments->jobs);
     cmd->footer(
         "A report is made whatever its verdict: the exit status is 0 when every file was read, "
-        "1 when one could not be.\n"
+        "1 when one could not be read or is no receiver log.\n"
         "Examples:\n"
         "  zev qc OBRA01.ZEV                          the summary on the terminal\n"
         "  zev qc --html OBRA01.html OBRA01.ZEV       and the report with plots\n"
