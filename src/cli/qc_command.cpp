@@ -8,6 +8,7 @@
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,13 +34,25 @@ struct QcArguments {
     int jobs = 0;  // addJobsOption gives the default
 };
 
-// Where the page of `file` goes: `html` itself for one file, FILE.html inside it for several.
-fs::path htmlPathFor(const QcArguments& arguments, const fs::path& file) {
+// Where each file's page goes: `html` itself for one file, FILE.html inside it for several;
+// files of one name from different folders (or one file given twice) get FILE-2.html,
+// FILE-3.html and on in their order, so no two reports share a page.
+std::vector<fs::path> htmlPaths(const QcArguments& arguments) {
     const fs::path html = platform::pathFromText(arguments.html);
     if (arguments.files.size() == 1) {
-        return html;
+        return {html};
     }
-    return html / (file.filename().string() + ".html");
+    std::vector<fs::path> pages;
+    std::set<fs::path> taken;
+    for (const std::string& file : arguments.files) {
+        const std::string name = platform::pathFromText(file).filename().string();
+        fs::path page = html / (name + ".html");
+        for (int n = 2; !taken.insert(page).second; ++n) {
+            page = html / fmt::format("{}-{}.html", name, n);
+        }
+        pages.push_back(page);
+    }
+    return pages;
 }
 
 int runQc(const QcArguments& arguments) {
@@ -51,6 +64,8 @@ int runQc(const QcArguments& arguments) {
     for (const std::string& file : arguments.files) {
         logs.push_back({file, platform::pathFromText(file)});
     }
+    const std::vector<fs::path> pages =
+        arguments.html.empty() ? std::vector<fs::path>{} : htmlPaths(arguments);
     std::vector<nlohmann::json> json(logs.size());
     std::mutex jsonLock;
     const bool checked =
@@ -66,17 +81,17 @@ int runQc(const QcArguments& arguments) {
                             return;
                         }
                         progress.percentDone(100);
+                        const auto index = static_cast<std::size_t>(&log - logs.data());
                         if (arguments.json) {
                             nlohmann::json j = qc::jsonReport(result);
                             j["file"] = log.path;
                             const std::lock_guard lock(jsonLock);
-                            const auto index = static_cast<std::size_t>(&log - logs.data());
                             json[index] = std::move(j);
                         } else {
                             report.out("{}\n{}", log.path, qc::textReport(result));
                         }
                         if (!arguments.html.empty()) {
-                            const fs::path page = htmlPathFor(arguments, path);
+                            const fs::path& page = pages[index];
                             try {
                                 qc::writeHtmlFile(result, path.filename().string(), page);
                             } catch (const qc::QualityCheckError& e) {
@@ -114,9 +129,10 @@ void addQcCommand(CLI::App& app, int& status) {
         "ephemerides, fixes, and a verdict");
     cmd->add_option("LOG", arguments->files, "Receiver logs (.ZEV) or RINEX 2.11 files (.yyO)")
         ->required();
-    cmd->add_option("--html", arguments->html,
-                    "Also write a self-contained HTML report with plots (for several files: a "
-                    "folder holding FILE.html for each FILE)");
+    cmd->add_option(
+        "--html", arguments->html,
+        "Also write a self-contained HTML report with plots (for several files: a "
+        "folder holding FILE.html for each FILE, FILE-2.html for a second file of that name)");
     cmd->add_flag("--json", arguments->json, "Print every figure as one JSON array for programs");
     cmd->add_option("--mask", th.maskDeg, "Elevation mask [deg] for the satellites and DOP")
         ->check(CLI::Range(0.0, 90.0))
@@ -136,7 +152,7 @@ void addQcCommand(CLI::App& app, int& status) {
     addJobsOption(*cmd, arguments->jobs);
     cmd->footer(
         "A report is made whatever its verdict: the exit status is 0 when every file was read, "
-        "1 when one could not be.\n"
+        "1 when one could not be read or is no receiver log.\n"
         "Examples:\n"
         "  zev qc OBRA01.ZEV                          the summary on the terminal\n"
         "  zev qc --html OBRA01.html OBRA01.ZEV       and the report with plots\n"

@@ -235,20 +235,6 @@ const char* kindName(FeatureKind kind) {
     return "area";
 }
 
-const char* solutionName(Solution solution) {
-    switch (solution) {
-        case Solution::Autonomous:
-            return "autonomous";
-        case Solution::Differential:
-            return "differential";
-        case Solution::NotValid:
-            return "not valid";
-        case Solution::Unknown:
-            break;
-    }
-    return "unknown";
-}
-
 std::string isoUtc(GpsInstant time) {
     using namespace std::chrono;
     // GPS minus UTC from each date on, in seconds.

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "rawlog/blocks.h"
+
 namespace zev::exporter {
 
 // A log or project that cannot be read.
@@ -32,15 +34,8 @@ enum class FeatureKind {
 // "point", "site", "vertex", "line", "segment", "area".
 const char* kindName(FeatureKind kind);
 
-enum class Solution {
-    Autonomous,    // a fix from the receiver alone
-    Differential,  // a fix computed with corrections
-    NotValid,      // no usable fix (only in the track)
-    Unknown,       // a project's position file does not say which fix
-};
-
-// "autonomous", "differential", "not valid", "unknown".
-const char* solutionName(Solution solution);
+using rawlog::Solution;
+using rawlog::solutionName;
 
 struct GpsInstant {
     int week = 0;

@@ -10,6 +10,7 @@
 #include "format/gps.h"
 #include "format/log_format.h"
 #include "qc/report.h"
+#include "rawlog/blocks.h"
 
 namespace zev::qc {
 
@@ -24,11 +25,30 @@ constexpr double kGapSpacing = 1.5;
 // milliseconds of range, each within this share of a millisecond.
 constexpr double kClockJumpTolerance = 0.1;
 constexpr double kLargestClockJump = 1000.0;  // [ms]
+// A satellite's code is predicted across a gap up to this long [s]: beyond it the range's
+// acceleration and the receiver clock's drift could move the code by a tenth of a millisecond.
+constexpr double kCodePredictionSpan = 300.0;
+// A spacing within this share of the interval from a whole number of intervals is that number
+// of intervals: the receiver's clock moves its time tags by its jumps, not the epochs.
+constexpr double kSpacingTolerance = 0.1;
 // Code minus carrier jumping by more than this between two epochs is a slip [m]: above the code's
 // noise and multipath, far below a millisecond's range.
 constexpr double kCmcJump = 10.0;
-// The carrier's smallest slip reported [cycles]; the threshold grows with the interval (below).
-constexpr double kCarrierSlip = 1.0;
+// Once an arc has this many code-minus-carrier jumps behind it, the test's threshold is
+// kScatterFactor times their scatter, but never below kCmcFloor [m]: the code's noise and
+// multipath between two epochs.
+constexpr int kCmcScatterEpochs = 10;
+constexpr double kCmcFloor = 1.0;
+// The carrier test's threshold at one interval [cycles]: the smallest slip is a whole cycle, and
+// the residual of a carrier of 0.01 to 0.02 cycle noise against its three-epoch polynomial is
+// about 4.5 times that, so half a cycle keeps every whole cycle clear of the noise both ways.
+// The threshold grows with the interval (below).
+constexpr double kCarrierSlip = 0.5;
+// The carrier test's threshold is also this many times the satellite's recent residual scatter:
+// carrier multipath, decorrelated over long intervals, can make it a good part of a cycle.
+constexpr double kScatterFactor = 5.0;
+// The scatter is a mean of squares over about this many epochs.
+constexpr double kScatterMemory = 30.0;
 // The largest third time derivative of a satellite's range [m/s^3], for the carrier test.
 constexpr double kRangeJerk = 1e-4;
 // Satellite positions are computed on a grid of this step [s] and interpolated between: over
@@ -36,7 +56,6 @@ constexpr double kRangeJerk = 1e-4;
 constexpr double kOrbitStep = 10.0;
 // Fixes scattered less than this horizontally [m, one sigma] come from a static session.
 constexpr double kStaticScatter = 10.0;
-constexpr std::array kUsableModes{2, 4, 7};
 
 double median(std::vector<double> values) {
     if (values.empty()) {
@@ -234,8 +253,12 @@ SessionFigures sessionFigures(const Observations& in, const std::vector<Epoch>& 
     s.interval = epochs.size() > 1 ? commonSpacing(epochs) : in.loggedInterval.value_or(0.0);
     s.expectedEpochs = s.interval > 0 ? std::llround(s.duration / s.interval) + 1 : s.presentEpochs;
     for (std::size_t i = 1; i < epochs.size(); ++i) {
-        const double spacing = epochs[i].time - epochs[i - 1].time;
+        double spacing = epochs[i].time - epochs[i - 1].time;
         if (s.interval > 0 && spacing > kGapSpacing * s.interval) {
+            const double intervals = std::round(spacing / s.interval);
+            if (std::fabs(spacing - intervals * s.interval) < kSpacingTolerance * s.interval) {
+                spacing = intervals * s.interval;
+            }
             s.gaps.push_back({epochs[i - 1].time + s.interval, spacing - s.interval});
         }
     }
@@ -248,8 +271,7 @@ PositionFigures positionFigures(const std::vector<Fix>& fixes) {
     for (const Fix& fix : fixes) {
         ++p.fixesByMode[fix.solutionMode];
         const bool zero = fix.position == gnss::Vec3{};
-        if (!zero && std::find(kUsableModes.begin(), kUsableModes.end(), fix.solutionMode) !=
-                         kUsableModes.end()) {
+        if (!zero && rawlog::isValidFix(static_cast<std::uint8_t>(fix.solutionMode))) {
             usable.push_back(fix.position);
         }
     }
@@ -286,16 +308,22 @@ PositionFigures positionFigures(const std::vector<Fix>& fixes) {
     return p;
 }
 
-// One satellite's state through the epochs: its arc, and the recent code and carrier it is
-// predicted from, with the corrections of slips and clock jumps found so far.
+// One satellite's state through the epochs: its arc, and the recent carrier it is predicted from,
+// with the corrections of slips and clock jumps found so far.
 struct Tracking {
     struct Sample {
         double time = 0.0;
         double value = 0.0;
+        double range = 0.0;  // [m], the geometric range taken out of a carrier's value
     };
     std::optional<double> lastTime;
-    std::vector<Sample> code;     // [m], the last two of the arc, clock jumps removed
     std::vector<Sample> carrier;  // [m], the last three of the arc, slips and jumps removed
+    const nav::Ephemeris* rangeSet = nullptr;  // the set the samples' ranges come from
+    double range = 0.0;                        // [m], at this epoch, when taken out
+    double residualSquares = 0.0;              // [cycles^2], the recent carrier residuals'
+    int residuals = 0;                         // in the arc so far, besides the prior
+    double cmcJumpSquares = 0.0;               // [m^2], the recent CMC jumps'
+    int cmcJumps = 0;
     std::optional<double> lastCmc;
     double carrierCorrection = 0.0;  // [cycles]
     std::size_t arcCmcStart = 0;     // where the arc's samples begin in its cmc series
@@ -366,6 +394,8 @@ class SignalAnalysis {
         if (m_report.receiverPosition) {
             m_frame.emplace(*m_report.receiverPosition);
         }
+        m_rangeRemoved = m_frame && m_report.positions.isStatic &&
+                         rangeBend(6.0 * std::pow(interval, 3)) > kCarrierSlip / 5.0;
     }
 
     void epoch(const Epoch& epoch) {
@@ -380,6 +410,9 @@ class SignalAnalysis {
             m_report.clockJumps.push_back(
                 {epoch.time, *jump, static_cast<int>(epoch.satellites.size())});
         }
+        // The receiver measures on its grid of whole intervals; at a jump its time tags move with
+        // its clock, so the carrier is predicted for the time measured, not the one tagged.
+        const double measured = jump ? epoch.time - timeTagShift(epoch.time) : epoch.time;
         std::vector<gnss::Vec3> directions;
         int above = 0;
         const bool sky = m_frame.has_value();
@@ -405,19 +438,27 @@ class SignalAnalysis {
                 }
             }
             Tracking& t = trackingOf(m.prn);
-            if (t.carrier.size() == 3 && !jump) {
-                const double predicted = extrapolate(t.carrier, epoch.time);
-                residuals.emplace_back(m.prn, carrierMetres(m, t) - predicted);
+            takeRange(m.prn, t, epoch.time);
+            if (t.carrier.size() == 3) {
+                const double predicted = extrapolate(t.carrier, measured);
+                residuals.emplace_back(m.prn, carrierMetres(m, t) - t.range - predicted);
             }
         }
         if (sky) {
             figures.aboveMask = above;
             figures.dop = gnss::dilutionOfPrecision(directions);
         }
-        carrierSlips(epoch, residuals);
+        // At a clock jump every carrier steps with the code: what a satellite steps beyond the
+        // others is its slip, which takes three to tell.
+        if (!jump) {
+            carrierSlips(epoch, residuals);
+        } else if (residuals.size() >= 3) {
+            carrierSlips(epoch, counterWrapsUndone(residuals));
+        }
         for (const Measurement& m : epoch.satellites) {
             update(epoch.time, m, jump.has_value());
         }
+        m_lastEpoch = epoch.time;
         m_report.epochs.push_back(figures);
     }
 
@@ -441,6 +482,38 @@ class SignalAnalysis {
     }
 
     OrbitGrid& orbitOf(int prn) { return m_orbits[static_cast<std::size_t>(prn)]; }
+
+    // The distance [m] from the receiver to the satellite when it sent what arrives at `time`.
+    double geometricRange(const nav::Ephemeris& eph, double time) const {
+        const gnss::Vec3& receiver = *m_report.receiverPosition;
+        double range = 0.0;
+        double transit = 0.075;  // [s], about a satellite's
+        for (int iteration = 0; iteration < 2; ++iteration) {
+            const gnss::Vec3 p = gnss::satelliteAt(eph, timeOfWeek(time - transit)).position;
+            range = std::hypot(p[0] - receiver[0], p[1] - receiver[1], p[2] - receiver[2]);
+            transit = range / gps::kSpeedOfLight;
+        }
+        return range;
+    }
+
+    // Sets the satellite's geometric range at `time` to take out of its carrier, when ranges
+    // are taken out. A change of broadcast set describes the orbit anew (metres apart): the
+    // samples' ranges are computed again from the new set, so no step comes of it.
+    void takeRange(int prn, Tracking& t, double time) {
+        const nav::Ephemeris* eph = m_rangeRemoved ? m_store.at(prn, time) : nullptr;
+        if (eph == nullptr) {
+            return;
+        }
+        if (eph != t.rangeSet) {
+            for (Tracking::Sample& s : t.carrier) {
+                s.value += s.range;
+                s.range = geometricRange(*eph, s.time);
+                s.value -= s.range;
+            }
+            t.rangeSet = eph;
+        }
+        t.range = geometricRange(*eph, time);
+    }
 
     // The satellite's position at `time`; none without an ephemeris for it.
     std::optional<gnss::Vec3> satellitePosition(int prn, double time) {
@@ -477,9 +550,41 @@ class SignalAnalysis {
                 closeArc(sat, t);
                 t = Tracking{};
                 t.arcCmcStart = sat.cmc.size();
+                // Until its own residuals tell, a rising satellite is taken to be as noisy as
+                // the noisiest tracked: low, it usually is.
+                t.residualSquares = noisiestScatter();
                 sat.arcs.push_back({epoch.time, epoch.time, 0, std::nullopt});
             }
         }
+    }
+
+    // How far the time tag at `time` lies off the grid of whole intervals from the epoch before.
+    double timeTagShift(double time) const {
+        if (!m_lastEpoch || m_interval <= 0) {
+            return 0.0;
+        }
+        const double spacing = time - *m_lastEpoch;
+        return spacing - std::round(spacing / m_interval) * m_interval;
+    }
+
+    // The carrier residuals at a clock jump, each satellite's counter wraps at the step (as many
+    // as its count then happened to cross) taken to match the first satellite's.
+    static std::vector<std::pair<int, double>> counterWrapsUndone(
+        std::vector<std::pair<int, double>> residuals) {
+        const double wrap = log::measurements::kCarrierCounterModulus * kLambda;
+        const double first = residuals.front().second;
+        for (auto& r : residuals) {
+            r.second -= std::round((r.second - first) / wrap) * wrap;
+        }
+        return residuals;
+    }
+
+    double noisiestScatter() const {
+        double largest = 0.0;
+        for (const Tracking& t : m_tracking) {
+            largest = std::max(largest, t.residualSquares);
+        }
+        return largest;
     }
 
     // The whole milliseconds every satellite's code left its prediction by, when they agree.
@@ -487,12 +592,12 @@ class SignalAnalysis {
         std::optional<long> common;
         int predicted = 0;
         for (const Measurement& m : epoch.satellites) {
-            const Tracking& t = m_tracking[static_cast<std::size_t>(m.prn)];
-            if (t.code.size() < 2) {
+            const std::vector<Tracking::Sample>& code = m_code[static_cast<std::size_t>(m.prn)];
+            if (code.size() < 2 || epoch.time - code.back().time > kCodePredictionSpan) {
                 continue;
             }
             const double offset =
-                (m.pseudorange - m_codeCorrection) - extrapolate(t.code, epoch.time);
+                (m.pseudorange - m_codeCorrection) - extrapolate(code, epoch.time);
             // Receivers step by a few milliseconds; a larger offset is a damaged reading.
             if (std::fabs(offset) > kLargestClockJump * kMillisecondRange) {
                 return std::nullopt;
@@ -531,6 +636,11 @@ class SignalAnalysis {
             Tracking& t = trackingOf(prn);
             const double cycles = (residual - common) / kLambda;
             const bool step = std::fabs(cycles) > carrierThreshold(t, epoch.time);
+            if (!step) {
+                ++t.residuals;
+                const double weight = 1.0 / std::min<double>(t.residuals + 1, kScatterMemory);
+                t.residualSquares += weight * (cycles * cycles - t.residualSquares);
+            }
             if (t.pending) {
                 if (step) {
                     undoPending(prn);
@@ -563,13 +673,38 @@ class SignalAnalysis {
         t.pending.reset();
     }
 
-    // At one interval, a cycle; longer spacings add what the range's jerk can bend the carrier.
+    // What the range's jerk can bend the carrier off its polynomial [cycles], `product` being
+    // that of the spacings from the samples to the time predicted.
+    static double rangeBend(double product) {
+        return 3.0 * kRangeJerk / 6.0 * std::fabs(product) / kLambda;
+    }
+
+    // At one interval, half a cycle; without the range taken out, longer spacings add what the
+    // range's jerk can bend the carrier.
     double carrierThreshold(const Tracking& t, double time) const {
+        const double base = std::max(kCarrierSlip, kScatterFactor * std::sqrt(t.residualSquares));
+        if (m_rangeRemoved) {
+            return base;
+        }
         double product = 1.0;
         for (const Tracking::Sample& s : t.carrier) {
             product *= time - s.time;
         }
-        return std::max(kCarrierSlip, 3.0 * kRangeJerk / 6.0 * std::fabs(product) / kLambda);
+        return std::max(base, rangeBend(product));
+    }
+
+    double cmcThreshold(const Tracking& t) const {
+        if (t.cmcJumps < kCmcScatterEpochs) {
+            return kCmcJump;
+        }
+        return std::max(kCmcFloor, kScatterFactor * std::sqrt(t.cmcJumpSquares));
+    }
+
+    // Whether the carrier test cannot see a slip of `size` [m]: in an arc's first epochs, and
+    // where a moving receiver's long interval raises its threshold beyond it (the code minus
+    // carrier holds no geometry and no motion, whatever the interval).
+    bool carrierBlind(const Tracking& t, double time, double size) const {
+        return t.carrier.size() < 3 || carrierThreshold(t, time) * kLambda > size;
     }
 
     void recordSlip(double time, int prn, double cycles, const char* test) {
@@ -589,13 +724,18 @@ class SignalAnalysis {
                 // The carrier's counter may have wrapped at the step: keep the series continuous.
                 t.carrierCorrection += jump / kLambda;
                 t.carrier.clear();
-            } else if (t.carrier.size() < 3 && std::fabs(jump) > kCmcJump) {
+            } else if (const double threshold = cmcThreshold(t);
+                       std::fabs(jump) > threshold && carrierBlind(t, time, threshold)) {
                 recordSlip(time, m.prn, -jump / kLambda, "code-carrier");
+            } else if (std::fabs(jump) <= threshold) {
+                ++t.cmcJumps;
+                t.cmcJumpSquares +=
+                    (jump * jump - t.cmcJumpSquares) / std::min<double>(t.cmcJumps, kScatterMemory);
             }
             cmc = code - carrierMetres(m, t);
         }
-        pushLimited(t.code, {time, code}, 2);
-        pushLimited(t.carrier, {time, carrierMetres(m, t)}, 3);
+        pushLimited(m_code[static_cast<std::size_t>(m.prn)], {time, code, 0.0}, 2);
+        pushLimited(t.carrier, {time, carrierMetres(m, t) - t.range, t.range}, 3);
         t.lastCmc = cmc;
         t.lastTime = time;
         figuresOf(m.prn).cmc.push_back({time, cmc});
@@ -605,10 +745,18 @@ class SignalAnalysis {
     const EphemerisStore& m_store;
     double m_interval;
     std::optional<gnss::LocalFrame> m_frame;
+    // A static receiver's carrier less each satellite's geometric range moves only with the
+    // clocks and the atmosphere, which a polynomial follows over any interval; the range is
+    // taken out where the interval is long enough for it to bend the polynomial.
+    bool m_rangeRemoved = false;
     std::array<OrbitGrid, 33> m_orbits;
     double m_codeCorrection = 0.0;  // [m], the clock jumps so far
+    std::optional<double> m_lastEpoch;
     std::array<SatelliteFigures, 33> m_figures;
     std::array<Tracking, 33> m_tracking;
+    // Each satellite's last two codes [m], clock jumps removed: kept across gaps, so that a
+    // jump made during one is still seen on the first epoch after it.
+    std::array<std::vector<Tracking::Sample>, 33> m_code;
 };
 
 std::vector<EphemerisFigures> ephemerisFigures(const Report& report, const EphemerisStore& store) {
@@ -667,7 +815,7 @@ Verdict verdictOf(const Report& report) {
     for (const Gap& gap : s.gaps) {
         if (gap.length > th.maxGap) {
             v.reasons.push_back(
-                fmt::format("a gap of {:.0f} s is longer than {:.0f} s", gap.length, th.maxGap));
+                fmt::format("a gap of {:g} s is longer than {:g} s", gap.length, th.maxGap));
         }
     }
     if (!report.elevations) {

@@ -6,6 +6,7 @@
 #include "format/log_format.h"
 #include "gnss/week.h"
 #include "rawlog/blocks.h"
+#include "rawlog/framer.h"
 #include "rawlog/log_clock.h"
 
 namespace zev::qc {
@@ -18,22 +19,31 @@ double gpsSeconds(int week, double timeOfWeek) {
 
 }  // namespace
 
-Observations readLog(std::span<const std::uint8_t> log, int currentGpsWeek) {
+std::optional<Observations> readLog(std::span<const std::uint8_t> log, int currentGpsWeek) {
     Observations session;
     rawlog::LogClock clock(rawlog::findReference(log, gnss::DerivedMinimumWeek(currentGpsWeek)));
     session.dated = clock.dated();
     rawlog::CarrierTracker carrier;
     rawlog::BlockScanner scanner(log);
-    std::optional<double> lastEpoch;
+    // Events are written just before the blocks of the epoch they belong to.
+    std::size_t undatedEvents = 0;
+    bool recognised = false;  // a block only a receiver log holds
     while (const auto frame = scanner.next()) {
-        if (!rawlog::accepted(*frame)) {
+        const auto id = static_cast<log::BlockId>(frame->id);
+        // Receivers write the identification's check word as zero or as the byte sum.
+        const bool taken = id == log::BlockId::Identification
+                               ? rawlog::passesConverterChecks(frame->block)
+                               : rawlog::accepted(*frame);
+        if (!taken) {
             continue;
         }
-        switch (static_cast<log::BlockId>(frame->id)) {
+        recognised = recognised || rawlog::needsChecksum(frame->id);
+        switch (id) {
             case log::BlockId::Identification:
-                if (const auto id = rawlog::decodeIdentification(frame->block);
-                    id && id->intervalSeconds > 0 && !session.loggedInterval) {
-                    session.loggedInterval = id->intervalSeconds;
+                if (const auto identification = rawlog::decodeIdentification(frame->block);
+                    identification && identification->intervalSeconds > 0 &&
+                    !session.loggedInterval) {
+                    session.loggedInterval = identification->intervalSeconds;
                 }
                 break;
             case log::BlockId::Position: {
@@ -62,13 +72,15 @@ Observations readLog(std::span<const std::uint8_t> log, int currentGpsWeek) {
                                                     .pseudorange = s.pseudorange,
                                                     .carrier = carrier.phase(s.prn, s.rawCarrier)});
                     }
-                    lastEpoch = epoch.time;
+                    for (; undatedEvents < session.events.size(); ++undatedEvents) {
+                        session.events[undatedEvents].time = epoch.time;
+                    }
                     session.epochs.push_back(std::move(epoch));
                 }
                 break;
             case log::BlockId::Event:
                 if (const auto event = rawlog::decodeEvent(frame->block)) {
-                    session.events.push_back({.time = lastEpoch.value_or(NAN),
+                    session.events.push_back({.time = NAN,
                                               .code = event->code,
                                               .featureNumber = event->featureNumber,
                                               .name = event->name});
@@ -78,11 +90,13 @@ Observations readLog(std::span<const std::uint8_t> log, int currentGpsWeek) {
                 break;
         }
     }
-    // Events ahead of the first epoch take its time.
-    for (EventRecord& event : session.events) {
-        if (std::isnan(event.time)) {
-            event.time = session.epochs.empty() ? 0.0 : session.epochs.front().time;
-        }
+    if (!recognised) {
+        return std::nullopt;
+    }
+    // Events behind the last epoch take its time.
+    for (; undatedEvents < session.events.size(); ++undatedEvents) {
+        session.events[undatedEvents].time =
+            session.epochs.empty() ? 0.0 : session.epochs.back().time;
     }
     return session;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "qc/observations.h"
@@ -12,6 +13,7 @@ namespace zev::qc {
 
 // `log`: the whole log in memory; any bytes at all, damaged blocks are passed over.
 // `currentGpsWeek` dates a log without position blocks (the minimum week of gnss/week.h).
-Observations readLog(std::span<const std::uint8_t> log, int currentGpsWeek);
+// None when no identification, measurement, position or ephemeris block is found: not a log.
+std::optional<Observations> readLog(std::span<const std::uint8_t> log, int currentGpsWeek);
 
 }  // namespace zev::qc

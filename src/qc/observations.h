@@ -38,7 +38,7 @@ struct Fix {
 };
 
 struct EventRecord {
-    double time = 0.0;  // of the last epoch before it; the first epoch's before any
+    double time = 0.0;  // of the epoch it is written ahead of; the last epoch's behind every one
     int code = 0;
     int featureNumber = 0;
     std::string name;

@@ -52,7 +52,14 @@ std::vector<std::uint8_t> read(const fs::path& path) {
 Report checkFile(const fs::path& path, const Thresholds& thresholds) {
     const std::vector<std::uint8_t> bytes = read(path);
     if (!isRinex(asText(bytes))) {
-        return analyse(readLog(bytes, currentGpsWeek()), thresholds);
+        const std::optional<Observations> session = readLog(bytes, currentGpsWeek());
+        if (!session) {
+            throw QualityCheckError(
+                path.string() +
+                ": not a receiver log (no identification, measurement, position or ephemeris "
+                "block)");
+        }
+        return analyse(*session, thresholds);
     }
     std::vector<std::uint8_t> navigation;
     const auto navPath = navigationBeside(path);

@@ -153,7 +153,7 @@ std::string visibility(const Report& report) {
     for (const Gap& gap : report.session.gaps) {
         out += fmt::format(
             "<rect class=\"gap\" x=\"{:.1f}\" y=\"{}\" width=\"{:.1f}\" height=\"{}\" "
-            "fill=\"#f4c7a1\"><title>gap {} s</title></rect>\n",
+            "fill=\"#f4c7a1\"><title>gap {:g} s</title></rect>\n",
             f.x(gap.start), kTop, std::max(1.0, f.x(gap.start + gap.length) - f.x(gap.start)),
             kHeight - kTop - kBottom, gap.length);
     }

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <string_view>
 
 #include "format/gps.h"
+#include "rawlog/blocks.h"
 
 namespace zev::qc {
 
@@ -15,16 +17,17 @@ namespace {
 constexpr int kWidth = 80;
 constexpr double kDegree = gps::kPi / 180.0;
 
-// `items` joined by ", " and wrapped at the terminal's width under `indent`.
-std::string wrapped(const std::vector<std::string>& items, std::string_view indent) {
+// `items` joined by ", " after `prefix` and wrapped at the terminal's width, the lines after
+// the first indented under the first item.
+std::string wrapped(const std::vector<std::string>& items, std::string_view prefix) {
     std::string out;
-    std::string line(indent);
+    std::string line(prefix);
     bool first = true;
     for (const std::string& item : items) {
         const std::string piece = first ? item : ", " + item;
         if (!first && line.size() + piece.size() > static_cast<std::size_t>(kWidth)) {
             out += line + ",\n";
-            line = std::string(indent) + item;
+            line = std::string(prefix.size(), ' ') + item;
         } else {
             line += piece;
         }
@@ -183,11 +186,16 @@ void appendPositions(std::string& out, const Report& report) {
         out += "  no fixes of the receiver\n";
         return;
     }
-    std::vector<std::string> modes;
+    // By kind of fix, as the conversions and the export name them.
+    std::map<rawlog::Solution, int> byKind;
     for (const auto& [mode, count] : p.fixesByMode) {
-        modes.push_back(fmt::format("{} in mode {}", count, mode));
+        byKind[rawlog::solutionOfMode(static_cast<std::uint8_t>(mode))] += count;
     }
-    out += wrapped(modes, fmt::format("  fixes ({} usable): ", p.usableFixes));
+    std::vector<std::string> kinds;
+    for (const auto& [kind, count] : byKind) {
+        kinds.push_back(fmt::format("{} {}", count, rawlog::solutionName(kind)));
+    }
+    out += wrapped(kinds, fmt::format("  fixes ({} usable): ", p.usableFixes));
     if (p.stdDevEnu) {
         out += fmt::format("  std dev east {:.2f} m, north {:.2f} m, up {:.2f} m ({})\n",
                            (*p.stdDevEnu)[0], (*p.stdDevEnu)[1], (*p.stdDevEnu)[2],

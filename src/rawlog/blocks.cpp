@@ -285,4 +285,33 @@ bool convertedId(std::uint8_t id) {
     }
 }
 
+bool isValidFix(std::uint8_t solutionMode) {
+    return solutionMode == 2 || solutionMode == 4 || solutionMode == 7;
+}
+
+bool isDifferentialFix(std::uint8_t solutionMode) {
+    return solutionMode == 4 || solutionMode == 5 || solutionMode == 7;
+}
+
+Solution solutionOfMode(std::uint8_t solutionMode) {
+    if (!isValidFix(solutionMode)) {
+        return Solution::NotValid;
+    }
+    return isDifferentialFix(solutionMode) ? Solution::Differential : Solution::Autonomous;
+}
+
+const char* solutionName(Solution solution) {
+    switch (solution) {
+        case Solution::Autonomous:
+            return "autonomous";
+        case Solution::Differential:
+            return "differential";
+        case Solution::NotValid:
+            return "not valid";
+        case Solution::Unknown:
+            break;
+    }
+    return "unknown";
+}
+
 }  // namespace zev::rawlog

@@ -89,6 +89,24 @@ struct Position {
 // The position of `block`, whatever its time; none when it is shorter than 85 bytes.
 std::optional<Position> decodePosition(Bytes block);
 
+// Solution modes of a valid fix, and those of them computed with corrections.
+bool isValidFix(std::uint8_t solutionMode);
+bool isDifferentialFix(std::uint8_t solutionMode);
+
+// The kind of a fix, as the conversions and the export tell them apart.
+enum class Solution {
+    Autonomous,    // a fix from the receiver alone
+    Differential,  // a fix computed with corrections
+    NotValid,      // no usable fix (only in the track)
+    Unknown,       // a project's position file does not say which fix
+};
+
+// The kind of a fix of a position block's solution mode.
+Solution solutionOfMode(std::uint8_t solutionMode);
+
+// "autonomous", "differential", "not valid", "unknown".
+const char* solutionName(Solution solution);
+
 // Block 33, the channel status: the satellites each channel tracks.
 struct ChannelStatus {
     struct Channel {

@@ -59,13 +59,23 @@ TEST(QcCommand, TextFitsATerminalAndJsonHoldsEveryPartOfEachFileInOrder) {
     // Without fixes the elevations are seen from a position solved from the pseudoranges.
     EXPECT_FALSE(all[1]["epochs"]["pdop"][0].is_null());
 
-    // Several files and --html: a folder of pages, one per file.
+    // Several files and --html: a folder of pages, one per file, also for files of one name
+    // from different folders, checked at the same time.
+    const fs::path other = zev::test::processDir() / "other" / a.filename();
+    fs::create_directories(other.parent_path());
+    fs::copy_file(b, other, fs::copy_options::overwrite_existing);
     const fs::path pages = zev::test::processDir() / "pages";
     EXPECT_EQ(
-        runCommand(addQcCommand, "qc", {"--html", pages.string(), a.string(), b.string()}).status,
+        runCommand(addQcCommand, "qc",
+                   {"-j", "2", "--html", pages.string(), a.string(), b.string(), other.string()})
+            .status,
         0);
     EXPECT_TRUE(fs::is_regular_file(pages / "qc-a.ZEV.html"));
     EXPECT_TRUE(fs::is_regular_file(pages / "qc-b.ZEV.html"));
+    ASSERT_TRUE(fs::is_regular_file(pages / "qc-a.ZEV-2.html"));
+    // The second qc-a.ZEV holds qc-b's 300 epochs: its own page.
+    EXPECT_NE(zev::test::readText(pages / "qc-a.ZEV.html"),
+              zev::test::readText(pages / "qc-a.ZEV-2.html"));
 }
 
 TEST(QcCommand, AFileThatCannotBeReadFailsWhateverTheOthersVerdicts) {
@@ -75,6 +85,12 @@ TEST(QcCommand, AFileThatCannotBeReadFailsWhateverTheOthersVerdicts) {
         {"--min-duration", "100000", a.string(), (zev::test::processDir() / "none.ZEV").string()});
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("none.ZEV: no such file"), std::string::npos) << run.err;
+    // Text is no receiver log: said so, and the status says it.
+    const fs::path text = zev::test::processDir() / "passwd.ZEV";
+    zev::test::writeText(text, "root:x:0:0:root:/root:/bin/bash\n");
+    const CommandRun notALog = runCommand(addQcCommand, "qc", {text.string()});
+    EXPECT_EQ(notALog.status, 1);
+    EXPECT_NE(notALog.err.find("passwd.ZEV: not a receiver log"), std::string::npos) << notALog.err;
     EXPECT_NE(run.out.find("shorter than 100000 s"), std::string::npos) << run.out;
     // A report whose verdict is "not good" is still a report made.
     EXPECT_EQ(runCommand(addQcCommand, "qc", {"--min-duration", "100000", a.string()}).status, 0);

@@ -25,7 +25,9 @@ void report(const zev::qc::Observations& observations) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> bytes(data, size);
-    report(zev::qc::readLog(bytes, 2400));
+    if (const auto observations = zev::qc::readLog(bytes, 2400)) {
+        report(*observations);
+    }
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     try {
         report(zev::qc::readRinex(text.substr(0, size / 2), text.substr(size / 2)));

@@ -17,6 +17,7 @@
 #include "format/log_format.h"
 #include "qc/log_input.h"
 #include "qc/quality_check.h"
+#include "qc/report_html.h"
 #include "qc/report_text.h"
 #include "rawlog/framer.h"
 #include "test_support.h"
@@ -73,6 +74,9 @@ TEST(QualityCheck, CleanStaticLogReportsNoFaultAndPassesTheVerdict) {
         }
     }
     EXPECT_TRUE(report.verdict.good) << textReport(report);
+    // The receiver's solution modes named as the conversions and the export name them.
+    EXPECT_NE(textReport(report).find("fixes (1200 usable): 1200 differential"), std::string::npos)
+        << textReport(report);
 }
 
 // Elevation and azimuth within 0.1 deg of the synthesizer's, DOP within 1 %, with the mask at 0
@@ -131,43 +135,118 @@ int prnTrackedAround(const json& truth, int second) {
     return 0;
 }
 
+// Besides lone faults: a clock jump on the first epoch after a gap (no satellite's arc runs
+// across it, and the jump must not lengthen the gap), and a slip at a clock jump.
 TEST(QualityCheck, InjectedGapsSlipsAndClockJumpsAreFoundWhereTheyWerePut) {
     const json clean = truthOf(synthesize("faults-clean", "--duration 1500 --seed 7"));
     const int slipped = prnTrackedAround(clean, 600);
     const int bigSlip = prnTrackedAround(clean, 1100);
+    const int slippedAtJump = prnTrackedAround(clean, 900);
     ASSERT_NE(slipped, 0);
-    const fs::path log =
-        synthesize("faults", fmt::format("--duration 1500 --seed 7 --gap 300:30 --gap 1300:5 "
-                                         "--slip 600:{}:3 --slip 1100:{}:-250 --clock-jump 900:1 "
-                                         "--clock-jump 1200:-2",
-                                         slipped, bigSlip));
+    ASSERT_NE(slippedAtJump, 0);
+    const fs::path log = synthesize(
+        "faults", fmt::format("--duration 1500 --seed 7 --gap 300:30 --gap 400:60 --gap 1300:5 "
+                              "--slip 600:{}:3 --slip 900:{}:-4 --slip 1100:{}:-250 "
+                              "--clock-jump 460:1 --clock-jump 900:1 --clock-jump 1200:-2",
+                              slipped, slippedAtJump, bigSlip));
     const Report report = checkFile(log, {});
     ASSERT_TRUE(report.session.start);
     const double start = *report.session.start;
-    ASSERT_EQ(report.session.gaps.size(), 2U) << textReport(report);
-    EXPECT_NEAR(report.session.gaps[0].start - start, 300, 0.01);
-    EXPECT_NEAR(report.session.gaps[0].length, 30, 0.01);
-    EXPECT_NEAR(report.session.gaps[1].start - start, 1300, 0.01);
-    EXPECT_NEAR(report.session.gaps[1].length, 5, 0.01);
+    ASSERT_EQ(report.session.gaps.size(), 3U) << textReport(report);
+    const std::vector<std::pair<double, double>> gaps{{300, 30}, {400, 60}, {1300, 5}};
+    for (std::size_t i = 0; i < gaps.size(); ++i) {
+        EXPECT_NEAR(report.session.gaps[i].start - start, gaps[i].first, 0.01);
+        EXPECT_NEAR(report.session.gaps[i].length, gaps[i].second, 1e-6);
+    }
 
-    ASSERT_EQ(report.slips.size(), 2U) << textReport(report);
-    EXPECT_EQ(report.slips[0].prn, slipped);
-    EXPECT_NEAR(report.slips[0].time - start, 600, 0.01);
-    EXPECT_NEAR(report.slips[0].cycles, 3, 0.2);
-    EXPECT_EQ(report.slips[1].prn, bigSlip);
-    EXPECT_NEAR(report.slips[1].time - start, 1100, 0.01);
-    EXPECT_NEAR(report.slips[1].cycles, -250, 0.2);
+    ASSERT_EQ(report.slips.size(), 3U) << textReport(report);
+    const std::vector<Slip> slips{
+        {600, slipped, 3, ""}, {900, slippedAtJump, -4, ""}, {1100, bigSlip, -250, ""}};
+    for (std::size_t i = 0; i < slips.size(); ++i) {
+        EXPECT_EQ(report.slips[i].prn, slips[i].prn);
+        EXPECT_NEAR(report.slips[i].time - start, slips[i].time, 0.01);
+        EXPECT_NEAR(report.slips[i].cycles, slips[i].cycles, 0.2);
+    }
 
-    ASSERT_EQ(report.clockJumps.size(), 2U) << textReport(report);
-    EXPECT_NEAR(report.clockJumps[0].time - start, 900, 0.01);
-    EXPECT_EQ(report.clockJumps[0].milliseconds, 1);
-    EXPECT_NEAR(report.clockJumps[1].time - start, 1200, 0.01);
-    EXPECT_EQ(report.clockJumps[1].milliseconds, -2);
-    // Gaps within the longest allowed leave the verdict good; a stricter limit names the gap.
+    ASSERT_EQ(report.clockJumps.size(), 3U) << textReport(report);
+    const std::vector<std::pair<double, int>> jumps{{460, 1}, {900, 1}, {1200, -2}};
+    for (std::size_t i = 0; i < jumps.size(); ++i) {
+        EXPECT_NEAR(report.clockJumps[i].time - start, jumps[i].first, 0.01);
+        EXPECT_EQ(report.clockJumps[i].milliseconds, jumps[i].second);
+    }
+    // Gaps within the longest allowed leave the verdict good; a stricter limit names the gaps.
     EXPECT_TRUE(report.verdict.good) << textReport(report);
+    EXPECT_NE(htmlReport(report, "faults").find("<title>gap 60 s</title>"), std::string::npos);
     const Report strict = checkFile(log, {.maxGap = 20.0});
-    ASSERT_EQ(strict.verdict.reasons.size(), 1U);
-    EXPECT_EQ(strict.verdict.reasons[0], "a gap of 30 s is longer than 20 s");
+    EXPECT_EQ(strict.verdict.reasons,
+              (std::vector<std::string>{"a gap of 30 s is longer than 20 s",
+                                        "a gap of 60 s is longer than 20 s"}));
+}
+
+// Whole-cycle slips at 1 s, and slips of a few cycles at 15 and 30 s, where the range's curve
+// (and a walking receiver's path) bends a polynomial through the carrier by tens of cycles; and
+// no slip on clean logs with strong multipath down to a 5 deg mask at those intervals.
+TEST(QualityCheck, EverySlipIsFoundAtEveryIntervalAndCleanLogsStayClean) {
+    struct Case {
+        const char* name;
+        std::string options;
+        std::vector<Slip> slips;  // time from the start, satellite, cycles
+        double tolerance = 0.2;   // [cycles]; the code's noise where the code finds the slip
+    };
+    std::vector<Slip> wholeCycles;
+    std::string wholeCycleOptions = "--duration 30m";
+    for (int t = 100; t <= 1600; t += 100) {
+        wholeCycleOptions += fmt::format(" --slip {}:5:1 --slip {}:12:-1", t, t + 50);
+        wholeCycles.push_back({static_cast<double>(t), 5, 1, ""});
+        wholeCycles.push_back({static_cast<double>(t + 50), 12, -1, ""});
+    }
+    const std::vector<Case> cases{
+        {"one-cycle", wholeCycleOptions, wholeCycles},
+        {"at-15s", "--duration 2h --interval 15 --slip 1800:5:5", {{1800, 5, 5, ""}}},
+        {"at-30s",
+         "--duration 2h --interval 30 --slip 1800:5:10 --slip 3600:12:60",
+         {{1800, 5, 10, ""}, {3600, 12, 60, ""}}},
+        {"multipath-1s", "--duration 1h --seed 1 --multipath 5 --elevation-mask 5", {}},
+        {"multipath-15s",
+         "--duration 4h --interval 15 --seed 3 --multipath 3 --elevation-mask 5",
+         {}},
+        {"multipath-30s",
+         "--duration 4h --interval 30 --seed 3 --multipath 3 --elevation-mask 5",
+         {}},
+        {"walking-30s",
+         "--duration 2h --interval 30 --seed 2 --motion walk --multipath 3 --elevation-mask 5 "
+         "--slip 1800:5:10",
+         {{1800, 5, 10, ""}},
+         4.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Report report = checkFile(synthesize(c.name, c.options), {.maskDeg = 5.0});
+        ASSERT_EQ(report.slips.size(), c.slips.size()) << textReport(report);
+        for (std::size_t i = 0; i < c.slips.size(); ++i) {
+            EXPECT_EQ(report.slips[i].prn, c.slips[i].prn);
+            EXPECT_NEAR(report.slips[i].time - *report.session.start, c.slips[i].time, 0.01);
+            EXPECT_NEAR(report.slips[i].cycles, c.slips[i].cycles, c.tolerance);
+        }
+        // A long list wraps under its first item, its heading written once.
+        const std::string text = textReport(report);
+        EXPECT_EQ(text.find("cycle slips"), text.rfind("cycle slips")) << text;
+    }
+}
+
+// Events are written just before the blocks of their epoch: at 30 s they take that epoch's
+// time, not the one an interval before.
+TEST(QualityCheck, EventsTakeTheTimeOfTheEpochTheyAreWrittenAhead) {
+    const fs::path log = synthesize("events", "--interval 30 --scenario features");
+    const json truth = truthOf(log);
+    const Report report = checkFile(log, {});
+    const json& events = truth.at("options").at("events");
+    ASSERT_EQ(report.session.events.size(), events.size());
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        EXPECT_EQ(report.session.events[i].code, events[i].at("code").get<int>());
+        EXPECT_NEAR(report.session.events[i].time - *report.session.start,
+                    events[i].at("at").get<double>(), 0.01);
+    }
 }
 
 TEST(QualityCheck, UnhealthySatelliteAndMultipathAreSeen) {
@@ -276,18 +355,21 @@ TEST(QualityCheck, BadInputIsReportedClearlyAndNeverCrashes) {
     for (std::size_t i = 100; i < damaged.size(); i += 37) {
         damaged[i] ^= 0x5A;
     }
+    // The identification block alone, its check word zero as the receiver writes it.
+    const std::vector<std::uint8_t> headerOnly(
+        full.begin(), full.begin() + static_cast<std::ptrdiff_t>(log::identification::kBlockSize));
     struct Case {
         const char* name;
         std::vector<std::uint8_t> bytes;
         long epochs;         // -1: any
         const char* reason;  // in the verdict
+        double interval;     // [s], -1: any
     };
     const std::vector<Case> cases{
-        {"empty", {}, 0, "no measurement epochs"},
-        {"no ephemerides", without(full, log::BlockId::Ephemeris), 300, "no elevations"},
-        {"one epoch", firstEpochOnly, 1, "shorter than"},
-        {"damaged", damaged, -1, ""},
-        {"not a log", std::vector<std::uint8_t>(5000, 0x01), 0, "no measurement epochs"},
+        {"header only", headerOnly, 0, "no measurement epochs", -1},
+        {"no ephemerides", without(full, log::BlockId::Ephemeris), 300, "no elevations", -1},
+        {"one epoch", firstEpochOnly, 1, "shorter than", 1.0},
+        {"damaged", damaged, -1, "", -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -297,6 +379,9 @@ TEST(QualityCheck, BadInputIsReportedClearlyAndNeverCrashes) {
         ASSERT_NO_THROW(report = checkFile(path, {}));
         if (c.epochs >= 0) {
             EXPECT_EQ(report.session.presentEpochs, c.epochs);
+        }
+        if (c.interval >= 0) {
+            EXPECT_EQ(report.session.interval, c.interval);
         }
         EXPECT_FALSE(report.verdict.good);
         std::string reasons;
@@ -314,6 +399,30 @@ TEST(QualityCheck, BadInputIsReportedClearlyAndNeverCrashes) {
     EXPECT_EQ(noEphemeris.positions.usableFixes, 300);
     EXPECT_NE(textReport(noEphemeris).find("no ephemerides"), std::string::npos);
 
+    // What holds no block of a log is no log: an empty file, text, noise.
+    std::vector<std::uint8_t> noise(5000);
+    for (std::size_t i = 0; i < noise.size(); ++i) {
+        noise[i] = static_cast<std::uint8_t>((i * 2654435761U) >> 13);
+    }
+    const std::string text = "root:x:0:0:root:/root:/bin/bash\n";
+    const std::vector<std::pair<const char*, std::vector<std::uint8_t>>> notLogs{
+        {"empty", {}},
+        {"text", {text.begin(), text.end()}},
+        {"noise", noise},
+        {"sync bytes", std::vector<std::uint8_t>(5000, 0x01)},
+    };
+    for (const auto& [name, bytes] : notLogs) {
+        SCOPED_TRACE(name);
+        const fs::path path = test::processDir() / (std::string(name) + ".ZEV");
+        test::writeBytes(path, bytes);
+        try {
+            checkFile(path, {});
+            ADD_FAILURE() << "taken as a log";
+        } catch (const QualityCheckError& e) {
+            EXPECT_NE(std::string(e.what()).find("not a receiver log"), std::string::npos)
+                << e.what();
+        }
+    }
     EXPECT_THROW(checkFile(test::processDir() / "missing.ZEV", {}), QualityCheckError);
     EXPECT_THROW(checkFile(test::processDir(), {}), QualityCheckError);
 }

@@ -14,14 +14,6 @@ namespace zev::conv {
 
 namespace {
 
-// Solution modes of a valid fix, and those of them computed with corrections.
-bool isValidFix(std::uint8_t mode) {
-    return mode == 2 || mode == 4 || mode == 7;
-}
-bool isDifferential(std::uint8_t mode) {
-    return mode == 4 || mode == 5 || mode == 7;
-}
-
 // A precision given for two axes together, shared out to each: sqrt(value^2 / 2).
 float perAxis(double value) {
     return static_cast<float>(std::sqrt(value * value * 0.5));
@@ -117,7 +109,7 @@ bool PositionWriter::TakePosition(const rawlog::Position& record) {
     m_current.time = suite::GpsTime::normalised(week, centiseconds);
 
     const std::uint8_t mode = record.solutionMode;
-    if (!isValidFix(mode)) {
+    if (!rawlog::isValidFix(mode)) {
         m_current.flags |= suite::GpsPoint::kNotValidFix;
     }
 
@@ -137,8 +129,9 @@ bool PositionWriter::TakePosition(const rawlog::Position& record) {
         m_tagPoint.height = m_current.height;
         m_tagPoint.precision1 = m_current.precision1;
         m_tagPoint.precision2 = m_current.precision2;
-        m_tagPoint.solutionKind = isDifferential(mode) ? suite::TagPoint::kSolutionFixDifferential
-                                                       : suite::TagPoint::kSolutionFix;
+        m_tagPoint.solutionKind = rawlog::isDifferentialFix(mode)
+                                      ? suite::TagPoint::kSolutionFixDifferential
+                                      : suite::TagPoint::kSolutionFix;
     }
 
     const std::uint16_t recordWeek = m_current.time.week;
