@@ -78,8 +78,7 @@ int runExport(const ExportArguments& arguments) {
     }
     exporter::ExportTarget target;
     try {
-        target =
-            gis->prepareTarget(platform::pathFromText(arguments.target), arguments.options);
+        target = gis->prepareTarget(platform::pathFromText(arguments.target), arguments.options);
     } catch (const exporter::ExportError& e) {
         fmt::print(stderr, "zev export: {}; nothing written\n", e.what());
         return kExitUsage;

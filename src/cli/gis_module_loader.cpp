@@ -31,8 +31,8 @@ const exporter::GisModule& loadModule() {
     const auto entry =
         reinterpret_cast<exporter::GisModuleEntry>(dlsym(handle, exporter::kGisModuleEntry));
     if (entry == nullptr) {
-        throw cannotLoad(fmt::format("{} has no entry {}", module.string(),
-                                     exporter::kGisModuleEntry));
+        throw cannotLoad(
+            fmt::format("{} has no entry {}", module.string(), exporter::kGisModuleEntry));
     }
     return *entry();
 }

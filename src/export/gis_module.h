@@ -17,7 +17,8 @@ struct GisModule {
     ExportTarget (*prepareTarget)(const std::filesystem::path& target,
                                   const ExportOptions& options);
     WrittenCounts (*countsOf)(const LogFeatures& log);
-    WrittenCounts (*writeFeatures)(const ExportTarget& target, const std::vector<LogFeatures>& logs);
+    WrittenCounts (*writeFeatures)(const ExportTarget& target,
+                                   const std::vector<LogFeatures>& logs);
 };
 
 inline constexpr const char* kGisModuleFile = "libzev_gis.so";
