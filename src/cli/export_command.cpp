@@ -1,6 +1,7 @@
 // zev export: the features of receiver logs (or of converted projects) into one GIS or CAD file
-// through GDAL. The logs are read on every core (cli/campaign.h); the file is written once they
-// are all in, in the order they were given, by one writer.
+// through GDAL, which lives in a module loaded only here (cli/gis_module_loader.h). The logs are
+// read on every core (cli/campaign.h); the file is written once they are all in, in the order they
+// were given, by one writer.
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -12,9 +13,9 @@
 
 #include "cli/campaign.h"
 #include "cli/command.h"
+#include "cli/gis_module_loader.h"
 #include "cli/tool.h"
 #include "export/features.h"
-#include "export/gis_writer.h"
 #include "platform/path_text.h"
 
 namespace zev::cli {
@@ -43,8 +44,8 @@ std::string countsText(const exporter::WrittenCounts& counts, bool track) {
                              : std::string());
 }
 
-void reportLog(const std::string& path, const exporter::LogFeatures& log, bool track,
-               LogReport& report) {
+void reportLog(const exporter::GisModule& gis, const std::string& path,
+               const exporter::LogFeatures& log, bool track, LogReport& report) {
     for (const auto* notes : {&log.withoutPosition, &log.dropped}) {
         for (const std::string& note : *notes) {
             report.err("zev export: {}: {}: not exported\n", path, note);
@@ -56,7 +57,7 @@ void reportLog(const std::string& path, const exporter::LogFeatures& log, bool t
     } else if (log.features.empty()) {
         report.out("{}: no features\n", path);
     } else {
-        report.out("{}: {}\n", path, countsText(exporter::countsOf(log), false));
+        report.out("{}: {}\n", path, countsText(gis.countsOf(log), false));
     }
     if (!log.dropped.empty()) {
         report.out("{}: {} dropped (inconsistent feature events)\n", path,
@@ -68,10 +69,16 @@ void reportLog(const std::string& path, const exporter::LogFeatures& log, bool t
 }
 
 int runExport(const ExportArguments& arguments) {
+    const exporter::GisModule* gis = nullptr;
+    try {
+        gis = &gisModule();
+    } catch (const exporter::ExportError& e) {
+        fmt::print(stderr, "zev export: {}\n", e.what());
+        return kExitFailed;
+    }
     exporter::ExportTarget target;
     try {
-        target =
-            exporter::prepareTarget(platform::pathFromText(arguments.target), arguments.options);
+        target = gis->prepareTarget(platform::pathFromText(arguments.target), arguments.options);
     } catch (const exporter::ExportError& e) {
         fmt::print(stderr, "zev export: {}; nothing written\n", e.what());
         return kExitUsage;
@@ -95,7 +102,7 @@ int runExport(const ExportArguments& arguments) {
                             exporter::LogFeatures features = exporter::collectFeatures(
                                 platform::pathFromText(log.path), arguments.options.track,
                                 [&progress](int percent) { progress.percentDone(percent); });
-                            reportLog(log.path, features, arguments.options.track, report);
+                            reportLog(*gis, log.path, features, arguments.options.track, report);
                             collected[index] = std::move(features);
                         } catch (const exporter::ExportError& e) {
                             report.err("zev export: {}\n", e.what());
@@ -113,7 +120,7 @@ int runExport(const ExportArguments& arguments) {
         return kExitFailed;
     }
     try {
-        const exporter::WrittenCounts counts = exporter::writeFeatures(target, inOrder);
+        const exporter::WrittenCounts counts = gis->writeFeatures(target, inOrder);
         fmt::print("{} ({}, {}): {}\n", target.path.string(), target.driver, target.crs,
                    countsText(counts, arguments.options.track));
     } catch (const exporter::ExportError& e) {
@@ -138,8 +145,8 @@ void addExportCommand(CLI::App& app, int& status) {
                     "Output file (a folder for Shapefiles); its extension tells the format")
         ->required();
     cmd->add_option("--format", arguments->options.format,
-                    fmt::format("Output format: {} (default: by the extension, else GPKG)",
-                                fmt::join(exporter::formatNames(), ", ")));
+                    "Output format: GPKG, GeoJSON, KML, GPX, ESRI Shapefile (or shp), DXF "
+                    "(default: by the extension, else GPKG)");
     cmd->add_option("--crs", arguments->options.crs,
                     "Coordinate system PROJ understands, e.g. EPSG:31983 (SIRGAS 2000 / UTM 23S), "
                     "EPSG:4674 (SIRGAS 2000)")

@@ -11,9 +11,6 @@
 
 #include "cli/command.h"
 #include "cli/tool.h"
-#ifdef ZEV_WITH_GDAL
-#include "export/gis_writer.h"
-#endif
 
 int main(int argc, char** argv) {
     CLI::App app{
@@ -22,9 +19,6 @@ int main(int argc, char** argv) {
     std::vector<zev::cli::LibraryVersion> libraries = zev::cli::commonLibraries();
 #ifdef ZEV_WITH_QT
     libraries.push_back({"Qt", qVersion()});
-#endif
-#ifdef ZEV_WITH_GDAL
-    libraries.push_back({"GDAL", zev::exporter::gdalVersion()});
 #endif
     libraries.push_back({"nlohmann_json", std::to_string(NLOHMANN_JSON_VERSION_MAJOR) + "." +
                                               std::to_string(NLOHMANN_JSON_VERSION_MINOR) + "." +

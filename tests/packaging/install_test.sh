@@ -37,6 +37,10 @@ compgen -G "$work/rinex/STATIC01.*O" >/dev/null || fail "zev rinex wrote no obse
 cp "$samples/STATIC01.ZEV" "$work/"
 zev ploten "$work/STATIC01.ZEV" >/dev/null
 [ -s "$work/STATIC01.GPS" ] || fail "zev ploten wrote no project"
+# zev export loads the GIS module (and GDAL) from zev's folder.
+zev export "$samples/STATIC01.ZEV" --to "$work/STATIC01.gpkg" >/dev/null ||
+  fail "zev export failed"
+[ -s "$work/STATIC01.gpkg" ] || fail "zev export wrote no GeoPackage"
 
 # The utility runs until closed: still running after a few seconds means it started, with its
 # converter library linked and the RINEX library beside it, exporting its entry by name.
