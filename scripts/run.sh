@@ -19,7 +19,7 @@ echo "== synthesized sample logs"
 mkdir -p out/samples
 "$bin"/zevsim log out/samples/OBRA01.ZEV --duration 5m --seed 201 --scenario site \
   --project "OBRA NORTE" --operator "J SILVA" --id-check sum --truth out/samples/OBRA01.json
-"$bin"/zevsim log out/samples/TRILHA01.ZEV --duration 5m --seed 202 --motion walk \
+"$bin"/zevsim log out/samples/TRILHA01.ZEV --duration 5m --seed 202 --motion walk --serial 00012346 \
   --scenario features --project "TRILHA" --operator "M SOUZA" --id-check sum \
   --truth out/samples/TRILHA01.json
 samples=(out/samples/*.ZEV)

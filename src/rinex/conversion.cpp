@@ -266,11 +266,11 @@ bool usesLongNames(const Options& options) {
 // starts at midnight of its last known date.
 OutputPaths longPathsFor(const fs::path& log, const Options& options, const fs::path& folder,
                          const ObservationWriter& observation, const EpochCalendar& calendar) {
-    LongNameParts parts{
-        .stationId = stationId(options.station, observation.fileIdentification(), log),
-        .start = {},
-        .period = std::nullopt,
-        .interval = observation.interval()};
+    LongNameParts parts{.stationId = stationId(options.station, observation.serialNumber(),
+                                               observation.fileIdentification(), log),
+                        .start = {},
+                        .period = std::nullopt,
+                        .interval = observation.interval()};
     if (const auto& first = observation.firstEpoch()) {
         parts.start = *first;
         parts.period =

@@ -47,7 +47,7 @@ enum class RinexVersion { V2, V3 };  // 2.11 or 3.04
 // The station part of RINEX 3 long names: four characters of marker, monument and receiver
 // numbers, and the ISO 3166 country code.
 struct StationName {
-    std::string marker;  // blank: from the log's file identification, else the log's name
+    std::string marker;  // blank: from the receiver's serial, file identification or log name
     int monument = 0;    // 0-9
     int receiver = 0;    // 0-9
     std::string country = "XXX";

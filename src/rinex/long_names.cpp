@@ -48,9 +48,13 @@ std::string frequencyCount(double count, char unit) {
 
 }  // namespace
 
-std::string stationId(const StationName& station, std::string_view fileIdentification,
-                      const std::filesystem::path& logPath) {
+std::string stationId(const StationName& station, std::string_view serialNumber,
+                      std::string_view fileIdentification, const std::filesystem::path& logPath) {
     std::string marker = upperAlphanumerics(station.marker, kMarkerLength);
+    if (marker.empty()) {
+        const std::string serial = upperAlphanumerics(serialNumber, serialNumber.size());
+        marker = serial.substr(serial.size() - std::min(serial.size(), kMarkerLength));
+    }
     if (marker.empty()) {
         marker = upperAlphanumerics(fileIdentification, kMarkerLength);
     }

@@ -13,11 +13,13 @@
 
 namespace zev::rinex {
 
-// SSSSMRCCC. The four marker characters are the letters and digits of `station.marker`, else of
-// `fileIdentification` (the log's first identification block's), else of the log's file name,
-// upper case, cut to four or completed with "0".
-std::string stationId(const StationName& station, std::string_view fileIdentification,
-                      const std::filesystem::path& logPath);
+// SSSSMRCCC. The four marker characters are the letters and digits of `station.marker`, else the
+// last four of the receiver's `serialNumber`, else the first four of its `fileIdentification` (both
+// from the log's first identification block), else of the log's file name; upper case, completed
+// with "0". The serial comes before the file identification, which names the receiver model on
+// every receiver: a base and a rover started in the same minute must not get one file name.
+std::string stationId(const StationName& station, std::string_view serialNumber,
+                      std::string_view fileIdentification, const std::filesystem::path& logPath);
 
 // PPU, the period the file covers [s], rounded up: "10M", "01H", "02D"; "00U" when unknown.
 std::string periodField(std::optional<double> seconds);

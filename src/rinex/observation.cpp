@@ -109,6 +109,7 @@ void ObservationWriter::identification(Bytes block) {
         m_antennaHeightMm = fields->antennaHeightMm;
     }
     if (!m_fileIdentification) {
+        m_serialNumber = fields->serialNumber;
         m_fileIdentification = fields->fileId;
     }
 }

@@ -52,7 +52,9 @@ class ObservationWriter {
     int satellites() const;
     const std::optional<EpochTime>& firstEpoch() const { return m_firstEpoch; }
     const std::optional<EpochTime>& lastEpoch() const { return m_lastEpoch; }
-    // The file identification of the first identification block read; blank before one.
+    // The serial number and file identification of the first identification block read; blank
+    // before one.
+    std::string serialNumber() const { return m_serialNumber.value_or(""); }
     std::string fileIdentification() const { return m_fileIdentification.value_or(""); }
 
   private:
@@ -70,6 +72,7 @@ class ObservationWriter {
 
     HeaderTexts m_texts;
     std::optional<double> m_antennaHeightMm;
+    std::optional<std::string> m_serialNumber;        // of the first identification block
     std::optional<std::string> m_fileIdentification;  // of the first identification block
     gnss::Vec3 m_position{};
 

@@ -190,8 +190,8 @@ TEST_F(Entry, CancelInTheProgressWindowLeavesAPartialConversion) {
 
 // The version and naming remembered from the export window decide what every later export
 // writes; a value the window would not store reads as its default.
-constexpr char kLongObservation[] = "PONT00BRA_R_20260050000_00U_00U_GO.rnx";
-constexpr char kLongNavigation[] = "PONT00BRA_R_20260050000_00U_GN.rnx";
+constexpr char kLongObservation[] = "004200BRA_R_20260050000_00U_00U_GO.rnx";
+constexpr char kLongNavigation[] = "004200BRA_R_20260050000_00U_GN.rnx";
 
 TEST_F(Entry, WritesTheRememberedRinexVersion) {
     const auto year = fmt::format("{:02}", localNow().year % 100);

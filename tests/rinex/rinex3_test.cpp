@@ -143,6 +143,28 @@ TEST(Rinex3, EpochEventAndNavigationRecordsStandInTheirColumns) {
     }
 }
 
+// The receiver's serial names the station before its file identification, which is the model's
+// name on every receiver: a base and a rover started in one minute get two names.
+TEST(Rinex3, StationFromTheMarkerElseTheSerialElseTheFileIdentificationElseTheLogName) {
+    struct Case {
+        const char* marker;
+        const char* serial;
+        const char* fileId;
+        const char* id;
+    };
+    const Case cases[] = {
+        {"PONTE", "00012345", "ZEV-1", "PONT00XXX"},
+        {"", "00012345", "ZEV-1", "234500XXX"},
+        {"", "A-7", "ZEV-1", "A70000XXX"},
+        {"", "", "ZEV-1", "ZEV100XXX"},
+        {"", " ", "", "OBRA00XXX"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(stationId({.marker = c.marker}, c.serial, c.fileId, "campo/obra01.zev"), c.id);
+    }
+}
+
 struct NameCase {
     std::optional<double> seconds;
     const char* period;
@@ -175,9 +197,9 @@ TEST(Rinex3, LongNamesComeFromTheStationAndTheEpochs) {
         const char* navigation;
     };
     const Case cases[] = {
-        // The station from the file identification "ZEV-1"; midnight and day 73 of 2026.
-        {"weekend.ZEV", "", "XXX", false, "ZEV100XXX_R_20260732359_01M_01S_GO.rnx",
-         "ZEV100XXX_R_20260732359_01M_GN.rnx"},
+        // The station from the serial number 00012345; midnight and day 73 of 2026.
+        {"weekend.ZEV", "", "XXX", false, "234500XXX_R_20260732359_01M_01S_GO.rnx",
+         "234500XXX_R_20260732359_01M_GN.rnx"},
         // The station given, cut to four letters or digits, the country in capitals.
         {"site.ZEV", "m-2 ponte", "bra", false, "M2PO00BRA_R_20260731000_01M_01S_GO.rnx",
          "M2PO00BRA_R_20260731000_01M_GN.rnx"},
@@ -211,7 +233,7 @@ TEST(Rinex3, LongNamesComeFromTheStationAndTheEpochs) {
 TEST(Rinex3, FailedConversionLeavesNoWorkFiles) {
     // A folder where the observation file is to go makes the last step fail.
     const auto dir = zev::test::scratchDir() / "blocked";
-    const char* observation = "ZEV100XXX_R_20260732359_01M_01S_GO.rnx";
+    const char* observation = "234500XXX_R_20260732359_01M_01S_GO.rnx";
     fs::create_directories(dir / observation / "inside");
     EXPECT_THROW(
         convertLog(zev::test::readBytes(zev::test::sourceDir() / "tests/rinex/data/weekend.ZEV"),
@@ -225,13 +247,13 @@ TEST(Rinex3, FailedConversionLeavesNoWorkFiles) {
 }
 
 // A log without epochs still gets a complete header and a name dated from its position blocks
-// (week 2400 began on 2026-01-04); its blank file identification gives way to the log's name.
+// (week 2400 began on 2026-01-04), its station from the receiver's serial SN000042.
 TEST(Rinex3, LogWithoutEpochs) {
     LogBuilder log;
     log.identification().position(2400, 86400.0 + 3600.0);
     const auto converted = convertLog(log.bytes(), zev::test::scratchDir(), rinex3Options());
     EXPECT_EQ(converted.summary.paths.observation.filename(),
-              "NAME00XXX_R_20260050000_00U_00U_GO.rnx");
+              "004200XXX_R_20260050000_00U_00U_GO.rnx");
     EXPECT_EQ(columns(headerLine(converted.observation, "TIME OF FIRST OBS"), 1, 30),
               "  2026     1     5     0     0");
     EXPECT_TRUE(headerLine(converted.observation, "INTERVAL").empty());
