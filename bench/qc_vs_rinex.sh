@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # `zev qc` next to `zev rinex`, whole process, on the same synthesized 24-hour log of 1 s epochs
-# (zevsim, up to 12 satellites above 5 degrees): the text summary and the HTML report with its
-# plots against the RINEX 2.11 observation and navigation files. The runs alternate; the medians
+# (zevsim, up to 12 satellites above 5 degrees, a features scenario; bench/measure.sh's day_log):
+# the text summary and the HTML report with its plots against the RINEX 2.11 observation and navigation files. The runs alternate; the medians
 # of wall time, CPU time and peak memory are printed with their ratio (target: at most 2).
 # Usage: bench/qc_vs_rinex.sh [BUILD_DIR (a Release build, default build)] [ROUNDS (default 1)]
 set -euo pipefail
@@ -11,10 +11,8 @@ rounds=${2:-1}
 work=$build/bench-qc
 mkdir -p "$work/rinex"
 
-[ -f "$work/day.ZEV" ] ||
-  "$build"/bin/zevsim log --duration 24h --seed 5 --elevation-mask 5 "$work/day.ZEV" >/dev/null
-
 . bench/measure.sh
+day_log "$build" "$work/day.ZEV"
 
 : >"$work/qc.times"
 : >"$work/rinex.times"
