@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # `zev qc` next to `zev rinex`, whole process, on the same synthesized 24-hour log of 1 s epochs
 # (zevsim, up to 12 satellites above 5 degrees, a features scenario; bench/measure.sh's day_log):
-# the text summary and the HTML report with its plots against the RINEX 2.11 observation and navigation files. The runs alternate; the medians
-# of wall time, CPU time and peak memory are printed with their ratio (target: at most 2).
+# the text summary and the HTML report with its plots against the RINEX 2.11 observation and
+# navigation files. The runs alternate; the medians of wall time, CPU time and peak memory are
+# printed with their ratio (target: at most 2).
 # Usage: bench/qc_vs_rinex.sh [BUILD_DIR (a Release build, default build)] [ROUNDS (default 1)]
 set -euo pipefail
 cd "$(dirname "$0")/.."
