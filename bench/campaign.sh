@@ -4,14 +4,19 @@
 # first 4 of the logs on every core, to show that peak memory follows the threads, not the logs.
 # Prints the medians, the throughput against the target (0.85 x cores x the one-at-a-time rate)
 # and the load average before and after.
+# The outputs replace those of the round before, so each round also frees the previous files'
+# blocks; on a file system mounted with online discard that waits on the disk (see the mount
+# options printed). OUT_DIR on a tmpfs (/dev/shm) leaves the disk out.
 # Usage: bench/campaign.sh [BUILD_DIR (a Release build, default build)] [ROUNDS (default 5)]
+#                          [OUT_DIR (default BUILD_DIR/bench-campaign/out)]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 rounds=${2:-5}
 work=$build/bench-campaign
+out=${3:-$work/out}
 cores=$(nproc)
-mkdir -p "$work/logs" "$work/out"
+mkdir -p "$work/logs" "$out"
 
 logs=()
 for ((k = 1; k <= 16; k++)); do
@@ -22,14 +27,15 @@ done
 
 . bench/measure.sh
 
+echo "outputs in $out: $(findmnt -n -o FSTYPE,OPTIONS --target "$out")"
 echo "load before: $(uptime)"
 : >"$work/serial.times"
 : >"$work/parallel.times"
 : >"$work/four.times"
 for ((i = 0; i < rounds; i++)); do
-  measure "$build"/bin/zev rinex -j 1 --out-dir "$work/out" "${logs[@]}" >>"$work/serial.times"
-  measure "$build"/bin/zev rinex -j "$cores" --out-dir "$work/out" "${logs[@]}" >>"$work/parallel.times"
-  measure "$build"/bin/zev rinex -j "$cores" --out-dir "$work/out" "${logs[@]:0:4}" >>"$work/four.times"
+  measure "$build"/bin/zev rinex -j 1 --out-dir "$out" "${logs[@]}" >>"$work/serial.times"
+  measure "$build"/bin/zev rinex -j "$cores" --out-dir "$out" "${logs[@]}" >>"$work/parallel.times"
+  measure "$build"/bin/zev rinex -j "$cores" --out-dir "$out" "${logs[@]:0:4}" >>"$work/four.times"
 done
 echo "load after:  $(uptime)"
 

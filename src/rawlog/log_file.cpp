@@ -1,7 +1,9 @@
 #include "rawlog/log_file.h"
 
-#include <fstream>
 #include <system_error>
+#include <utility>
+
+#include "platform/whole_file.h"
 
 namespace zev::rawlog {
 
@@ -21,17 +23,11 @@ std::vector<std::uint8_t> readLogFile(const std::filesystem::path& path) {
     if (const auto reason = notALogFile(path)) {
         throw LogReadError(path.string() + " " + *reason);
     }
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) {
+    std::optional<std::vector<std::uint8_t>> bytes = platform::readWholeFile(path);
+    if (!bytes) {
         throw LogReadError("cannot read " + path.string());
     }
-    const auto size = static_cast<std::size_t>(in.tellg());
-    std::vector<std::uint8_t> bytes(size);
-    in.seekg(0);
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size))) {
-        throw LogReadError("cannot read " + path.string());
-    }
-    return bytes;
+    return std::move(*bytes);
 }
 
 }  // namespace zev::rawlog

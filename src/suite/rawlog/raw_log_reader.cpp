@@ -1,13 +1,14 @@
 #include "suite/rawlog/raw_log_reader.h"
 
 #include <algorithm>
-#include <fstream>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "format/gps.h"
 #include "gnss/week.h"
+#include "platform/whole_file.h"
 #include "rawlog/blocks.h"
 #include "rawlog/framer.h"
 #include "rawlog/log_clock.h"
@@ -50,16 +51,12 @@ Result readLog(const fs::path& path, std::vector<std::uint8_t>& bytes) {
     if (!fs::is_regular_file(path, error)) {
         return kStgEAccessDenied;
     }
-    const std::uintmax_t size = fs::file_size(path, error);
-    std::ifstream in(path, std::ios::binary);
-    if (error || !in.is_open()) {
+    std::optional<std::vector<std::uint8_t>> read = platform::readWholeFile(path);
+    if (!read) {
         return kStgEAccessDenied;
     }
-    // One read of the whole file: a log is tens of megabytes, too many for a byte-wise copy.
-    bytes.resize(static_cast<std::size_t>(size));
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
-    return in.bad() ? kStgEAccessDenied : kOk;
+    bytes = std::move(*read);
+    return kOk;
 }
 
 // A position block's time with its week resolved as the position file resolves it.

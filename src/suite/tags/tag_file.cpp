@@ -1,11 +1,12 @@
 #include "suite/tags/tag_file.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
+#include <optional>
+#include <vector>
 
 #include <fmt/format.h>
 
+#include "platform/whole_file.h"
 #include "suite/files/data_file.h"
 
 namespace zev::suite {
@@ -233,15 +234,11 @@ TagFile DecodeTagFile(le::Bytes bytes) {
 }
 
 TagFile ReadTagFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw TagFileError(fmt::format("cannot open {}", path.string()));
-    }
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-    if (in.bad()) {
+    const std::optional<std::vector<std::uint8_t>> bytes = platform::readWholeFile(path);
+    if (!bytes) {
         throw TagFileError(fmt::format("cannot read {}", path.string()));
     }
-    return DecodeTagFile(bytes);
+    return DecodeTagFile(*bytes);
 }
 
 }  // namespace zev::suite
