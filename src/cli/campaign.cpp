@@ -156,17 +156,46 @@ bool runCampaign(const std::vector<CampaignLog>& logs, int jobs, std::string_vie
     return !output.failed();
 }
 
+std::vector<std::string> clashingLogs(
+    const std::vector<std::string>& logs,
+    const std::function<std::filesystem::path(const std::string& log)>& outputOf) {
+    std::map<std::filesystem::path, std::string> firstByOutput;
+    std::vector<std::string> clashes;
+    for (const std::string& log : logs) {
+        const std::filesystem::path output = absoluteNormal(outputOf(log));
+        const auto [first, isNew] = firstByOutput.try_emplace(output, log);
+        if (!isNew && !sameLog(first->second, log)) {
+            clashes.push_back(
+                fmt::format("{} and {} would both write {}", first->second, log, output.string()));
+        }
+    }
+    return clashes;
+}
+
+bool refusedForClashes(std::string_view command, const std::vector<std::string>& clashes) {
+    for (const std::string& clash : clashes) {
+        fmt::print(stderr, "{}: {}\n", command, clash);
+    }
+    if (!clashes.empty()) {
+        fmt::print(stderr,
+                   "{}: nothing converted; convert logs of one name into different folders\n",
+                   command);
+    }
+    return !clashes.empty();
+}
+
 std::filesystem::path absoluteNormal(const std::filesystem::path& path) {
     std::error_code error;
     return std::filesystem::absolute(path, error).lexically_normal();
 }
 
 bool sameLog(const std::string& a, const std::string& b) {
+    return sameLog(platform::pathFromText(a), platform::pathFromText(b));
+}
+
+bool sameLog(const std::filesystem::path& a, const std::filesystem::path& b) {
     std::error_code error;
-    const std::filesystem::path first = platform::pathFromText(a);
-    const std::filesystem::path second = platform::pathFromText(b);
-    return absoluteNormal(first) == absoluteNormal(second) ||
-           std::filesystem::equivalent(first, second, error);
+    return absoluteNormal(a) == absoluteNormal(b) || std::filesystem::equivalent(a, b, error);
 }
 
 void addJobsOption(CLI::App& command, int& jobs) {

@@ -72,11 +72,21 @@ using ConvertOne =
 bool runCampaign(const std::vector<CampaignLog>& logs, int jobs, std::string_view command,
                  const ConvertOne& convert);
 
+// Different logs (a log given twice is one) whose outputs, as `outputOf` names them, would be the
+// same files: one line each, "A and B would both write OUTPUT". Empty when none clash.
+std::vector<std::string> clashingLogs(
+    const std::vector<std::string>& logs,
+    const std::function<std::filesystem::path(const std::string& log)>& outputOf);
+
+// Prints the clashes for `command` and that nothing was converted; false when there were none.
+bool refusedForClashes(std::string_view command, const std::vector<std::string>& clashes);
+
 // `path` made absolute and normal, as far as the file system lets.
 std::filesystem::path absoluteNormal(const std::filesystem::path& path);
 
 // Whether two names given on the command line are one log.
 bool sameLog(const std::string& a, const std::string& b);
+bool sameLog(const std::filesystem::path& a, const std::filesystem::path& b);
 
 // The -j/--jobs option of the converting commands; `jobs` starts as the number of cores.
 void addJobsOption(CLI::App& command, int& jobs);

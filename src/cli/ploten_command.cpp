@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,24 +46,6 @@ fs::path outputFor(const std::string& log, const std::string& outputDir) {
 // The files of a log's project without their extensions.
 fs::path projectStem(const fs::path& output) {
     return absoluteNormal(suite::projectPathsFor(output).stem);
-}
-
-// Pairs of different logs whose projects would land on the same files (one stem, whatever the
-// logs' extensions or folders), each as a line naming both.
-std::vector<std::string> clashingLogs(const std::vector<std::string>& logs,
-                                      const std::string& outputDir) {
-    std::map<fs::path, std::string> firstByStem;
-    std::vector<std::string> clashes;
-    for (const std::string& log : logs) {
-        const fs::path stem = projectStem(outputFor(log, outputDir));
-        const auto [first, isNew] = firstByStem.try_emplace(stem, log);
-        // A log given twice is no clash.
-        if (!isNew && !sameLog(first->second, log)) {
-            clashes.push_back(
-                fmt::format("{} and {} would both write {}.*", first->second, log, stem.string()));
-        }
-    }
-    return clashes;
 }
 
 // The modification times of a project's files as they are, none for a missing one.
@@ -129,15 +110,14 @@ struct PlotenArguments {
 
 // The exit status: 2 when logs clash and nothing was converted, 1 when a log failed.
 int runPloten(const PlotenArguments& arguments) {
-    // Two logs of one name would overwrite each other's project: none is converted.
-    if (const std::vector<std::string> clashes = clashingLogs(arguments.logs, arguments.outputDir);
-        !clashes.empty()) {
-        for (const std::string& clash : clashes) {
-            fmt::print(stderr, "zev ploten: {}\n", clash);
-        }
-        fmt::print(stderr,
-                   "zev ploten: nothing converted; convert logs of one name into different "
-                   "folders\n");
+    // Two logs of one name (whatever their extensions or folders) would overwrite each other's
+    // project: none is converted.
+    const auto projectFiles = [&arguments](const std::string& log) {
+        fs::path files = projectStem(outputFor(log, arguments.outputDir));
+        files += ".*";
+        return files;
+    };
+    if (refusedForClashes("zev ploten", clashingLogs(arguments.logs, projectFiles))) {
         return kExitUsage;
     }
     if (!arguments.outputDir.empty()) {

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -109,7 +111,8 @@ void convertLog(const std::string& log, const rx::Options& options, LogReport& r
     }
 }
 
-// The exit status: 2 for a bad base position, 1 when a log failed.
+// The exit status: 2 for a bad base position or logs that would write the same files, 1 when a
+// log failed.
 int runRinex(const RinexArguments& arguments) {
     rx::Options options;
     try {
@@ -118,20 +121,35 @@ int runRinex(const RinexArguments& arguments) {
         fmt::print(stderr, "zev rinex: {}\n", e.what());
         return kExitUsage;
     }
+    const auto shortNames = [&options](const std::string& log) {
+        return rx::outputPathsFor(platform::pathFromText(log), options.outputDir,
+                                  options.conversionTime.year)
+            .observation;
+    };
+    // Long names follow the station and the first epoch: each log claims its names once it
+    // knows them, and a log whose names another has taken fails without writing. Short names
+    // are known now: two logs of one name would replace each other's files, so none is
+    // converted.
+    std::mutex claimsMutex;
+    std::map<fs::path, fs::path> logByName;
+    if (rx::usesLongNames(options)) {
+        options.claimLongNames = [&](const fs::path& log, const rx::OutputPaths& paths) {
+            const std::lock_guard lock(claimsMutex);
+            const auto [claim, isNew] =
+                logByName.try_emplace(absoluteNormal(paths.observation), log);
+            return isNew || sameLog(claim->second, log);
+        };
+    } else if (refusedForClashes("zev rinex", clashingLogs(arguments.logs, shortNames))) {
+        return kExitUsage;
+    }
     if (!arguments.outputDir.empty()) {
         std::error_code ignored;
         std::filesystem::create_directories(platform::pathFromText(arguments.outputDir), ignored);
     }
-    // The RINEX 2 observation name stands for a log's outputs: the same log given twice, or two
-    // logs of one name into one folder, are converted one after the other. (RINEX 3 long names
-    // follow the station and the first epoch, which only the same log repeats.)
+    // The same log given twice is converted one after the other.
     std::vector<CampaignLog> logs;
     for (const std::string& log : arguments.logs) {
-        const fs::path output = rx::outputPathsFor(platform::pathFromText(log), options.outputDir,
-                                                   options.conversionTime.year)
-                                    .observation;
-        std::error_code ignored;
-        logs.push_back({log, fs::absolute(output, ignored).lexically_normal()});
+        logs.push_back({log, absoluteNormal(shortNames(log))});
     }
     const bool converted =
         runCampaign(logs, arguments.jobs, "zev rinex",

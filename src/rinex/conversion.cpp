@@ -1,5 +1,7 @@
 #include "rinex/conversion.h"
 
+#include <fmt/format.h>
+
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -258,10 +260,6 @@ void refuseWhatIsNoLog(const fs::path& log, Bytes bytes, const Options& options)
     }
 }
 
-bool usesLongNames(const Options& options) {
-    return options.version == RinexVersion::V3 && !options.shortNames;
-}
-
 // The long names of RINEX 3 from the station and the epochs of the run; a log without epochs
 // starts at midnight of its last known date.
 OutputPaths longPathsFor(const fs::path& log, const Options& options, const fs::path& folder,
@@ -282,6 +280,10 @@ OutputPaths longPathsFor(const fs::path& log, const Options& options, const fs::
 }
 
 }  // namespace
+
+bool usesLongNames(const Options& options) {
+    return options.version == RinexVersion::V3 && !options.shortNames;
+}
 
 double radiansFromDms(double degrees, double minutes, double seconds, bool positive) {
     const long double angle =
@@ -362,6 +364,12 @@ void writeOutputs(const fs::path& log, Bytes bytes, const Options& options, Prog
     body.close();
     navigation.close();
     if (usesLongNames(options)) {
+        if (options.claimLongNames && !options.claimLongNames(log, summary.paths)) {
+            throw ConversionError(fmt::format(
+                "{} and {} are the names of another log's files of this run: not written",
+                summary.paths.observation.filename().string(),
+                summary.paths.navigation.filename().string()));
+        }
         writeWithHeader(written.observation, summary.paths.observation, header);
         renameFinished(written.navigation, summary.paths.navigation);
     } else {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -53,6 +54,11 @@ struct StationName {
     std::string country = "XXX";
 };
 
+struct OutputPaths {
+    std::filesystem::path observation;
+    std::filesystem::path navigation;
+};
+
 struct Options {
     RinexVersion version = RinexVersion::V2;
     // RINEX 3: the names NAME.yyO and NAME.yyN of RINEX 2 instead of the long names.
@@ -72,7 +78,15 @@ struct Options {
     // Refuse a file that holds no receiver block at all, before any output is written. The
     // exported entry leaves it off: such a file converts to two RINEX files without records.
     bool refuseWithoutReceiverBlocks = false;
+    // Long names only: asked with the log and its final names once the epochs have given them,
+    // before any file takes them; false leaves them to whoever has them, and the conversion
+    // fails having written nothing. A campaign's logs claim their names here, so that none
+    // replaces another's files.
+    std::function<bool(const std::filesystem::path& log, const OutputPaths& paths)> claimLongNames;
 };
+
+// Whether the conversion names its files by the RINEX 3 long names (which follow the epochs).
+bool usesLongNames(const Options& options);
 
 // Progress and cancel of a running conversion. Called on the converting thread.
 class Progress {
@@ -83,11 +97,6 @@ class Progress {
     virtual void epochCounted(std::uint32_t /*count*/) {}
     // Asked between blocks; true stops the scan and the files are completed with what was read.
     virtual bool cancelRequested() { return false; }
-};
-
-struct OutputPaths {
-    std::filesystem::path observation;
-    std::filesystem::path navigation;
 };
 
 // NAME.ZEV gives NAME.yyO and NAME.yyN, yy being `year`'s last two digits; a name without a

@@ -134,5 +134,56 @@ TEST(RinexCommand, Rinex3Names) {
     EXPECT_THROW(runZevRinex({"--country", "BR1", (dir / "A.ZEV").string()}), CLI::ValidationError);
 }
 
+// No log's files replace another's of the same run: logs of one name into one folder are refused
+// before any is converted, and of two logs whose long names come out the same the second fails
+// having written nothing. The same log given twice is converted twice.
+TEST(RinexCommand, NoLogReplacesTheFilesOfAnother) {
+    const auto dir = zev::test::scratchDir();
+    for (const char* folder : {"a", "b"}) {
+        LogBuilder log;
+        const int satelliteCount = folder[0] == 'a' ? 2 : 3;
+        log.identification()
+            .position(2400, 86400.0)
+            .measurements(86400.0, satellites(satelliteCount));
+        fs::create_directories(dir / folder);
+        zev::test::writeBytes(dir / folder / "X.ZEV", log.bytes());
+    }
+    const std::string a = (dir / "a" / "X.ZEV").string();
+    const std::string b = (dir / "b" / "X.ZEV").string();
+    const std::vector<std::string> longNames = {"--rinex-version", "3", "--marker", "M"};
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string message;
+        std::size_t files;  // left in the output folder
+    } cases[] = {
+        {{a, b}, 2, a + " and " + b + " would both write ", 0},
+        {{a, a}, 0, "", 2},
+        {{"-j", "1", a, b}, 1, "are the names of another log's files of this run", 2},
+        {{"-j", "2", a, b}, 1, "are the names of another log's files of this run", 2},
+        {{"-j", "2", a, a}, 0, "", 2},
+    };
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        const auto& c = cases[k];
+        const fs::path out = dir / ("out" + std::to_string(k));
+        std::vector<std::string> args = {"--out-dir", out.string()};
+        if (k >= 2) {
+            args.insert(args.end(), longNames.begin(), longNames.end());
+        }
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        SCOPED_TRACE(k);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(runZevRinex(args), c.status);
+        const std::string err = testing::internal::GetCapturedStderr();
+        if (!c.message.empty()) {
+            EXPECT_THAT(err, testing::HasSubstr(c.message));
+        }
+        std::error_code none;
+        const auto files =
+            std::distance(fs::directory_iterator(out, none), fs::directory_iterator());
+        EXPECT_EQ(static_cast<std::size_t>(files), c.files);
+    }
+}
+
 }  // namespace
 }  // namespace zev::rinex::test
