@@ -27,7 +27,7 @@ done
 
 . bench/measure.sh
 
-echo "outputs in $out: $(findmnt -n -o FSTYPE,OPTIONS --target "$out")"
+echo "outputs in $out: $(findmnt -n -o FSTYPE,OPTIONS --target "$out" | tail -n 1)"
 echo "load before: $(uptime)"
 : >"$work/serial.times"
 : >"$work/parallel.times"
