@@ -26,9 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     zev::conv::VWaitSilent progress;
     std::vector<zev::conv::EpochTime> epochs;
 #if defined(FUZZ_OBSERVATION_PASS)
-    const zev::conv::Result result =
-        zev::conv::RunObservationPass(settings, zev::fuzz::ProjectFolder::logName(), bytes,
-                                      folder.paths(), progress, 0, 100, epochs);
+    const zev::conv::Result result = zev::conv::RunObservationPass(
+        settings, folder.logName(), bytes, folder.paths(), progress, 0, 100, epochs);
 #else
     // Without the observation pass there are no observation epochs: a log without positions
     // then has no vertex candidates to date, which the whole conversion's fuzzer covers.
@@ -37,9 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     environment.freeSpace = [](const std::filesystem::path&) {
         return std::optional<std::uintmax_t>(std::uintmax_t{1} << 40);
     };
-    const zev::conv::Result result = zev::conv::ConvertPositionsAndTags(
-        zev::fuzz::ProjectFolder::logName(), settings.contentFlags, folder.paths(), &progress, 0,
-        100, &epochs, environment);
+    const zev::conv::Result result =
+        zev::conv::ConvertPositionsAndTags(folder.logName(), settings.contentFlags, folder.paths(),
+                                           &progress, 0, 100, &epochs, environment);
 #endif
     if (result >= 0 && !zev::fuzz::projectReadsBack(folder.paths())) {
         __builtin_trap();

@@ -32,7 +32,7 @@ zev::conv::ConversionEnvironment fuzzEnvironment() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const zev::fuzz::ProjectFolder folder;
     static zev::conv::ConversionEnvironment environment = fuzzEnvironment();
-    const char* log = zev::fuzz::ProjectFolder::logName();
+    const char* log = folder.logName();
 
     environment.heldLog = std::span(data, size);
     const zev::conv::Result result = zev::conv::ConvertLog(log, log, environment);

@@ -1,7 +1,5 @@
-// What the project conversion's fuzz targets share: a folder of their own for the outputs, made
-// current so that the project's name is one path component (every copy of a path the conversion
-// makes then costs one allocation instead of one per component), and the checks that a finished
-// project's files read back.
+// What the project conversion's fuzz targets share: a folder of their own for the outputs, and the
+// checks that a finished project's files read back.
 #pragma once
 
 #include <unistd.h>
@@ -32,7 +30,9 @@ class ProjectFolder {
         const fs::path base = fs::is_directory(shm, error) ? shm : fs::temp_directory_path();
         m_path = base / ("zev-fuzz-" + std::to_string(::getpid()));
         fs::create_directories(m_path);
-        fs::current_path(m_path);
+        m_log = (m_path / "FUZZ.ZEV").string();
+        m_paths = suite::projectPathsFor(m_log);
+        m_files = m_paths.files();
     }
     ~ProjectFolder() {
         std::error_code error;
@@ -42,7 +42,7 @@ class ProjectFolder {
     ProjectFolder& operator=(const ProjectFolder&) = delete;
 
     // The log's name; the project's files take its stem.
-    static const char* logName() { return "FUZZ.ZEV"; }
+    const char* logName() const { return m_log.c_str(); }
     const suite::ProjectPaths& paths() const { return m_paths; }
 
     // How many of the project's files exist.
@@ -63,8 +63,9 @@ class ProjectFolder {
 
   private:
     std::filesystem::path m_path;
-    suite::ProjectPaths m_paths = suite::projectPathsFor(logName());
-    std::vector<std::filesystem::path> m_files = m_paths.files();
+    std::string m_log;
+    suite::ProjectPaths m_paths;
+    std::vector<std::filesystem::path> m_files;
 };
 
 // Whether the project file loads and the position and tag files, where written, read back
