@@ -14,6 +14,7 @@
 #include "format/log_format.h"
 #include "gnss/week.h"
 #include "platform/path_text.h"
+#include "rawlog/blocks.h"
 #include "rawlog/framer.h"
 #include "rawlog/log_clock.h"
 #include "rawlog/log_file.h"
@@ -216,6 +217,9 @@ struct LogScan {
                 handle(*frame, scanner.position(), bodyText, progress);
                 body.write(bodyText);
                 bodyText.clear();
+            } else if (frame->id == static_cast<std::uint8_t>(log::BlockId::Identification) &&
+                       rawlog::passesConverterChecks(frame->block)) {
+                observation.identificationForNames(frame->block);
             }
         }
     }
@@ -370,7 +374,17 @@ void writeOutputs(const fs::path& log, Bytes bytes, const Options& options, Prog
                 summary.paths.observation.filename().string(),
                 summary.paths.navigation.filename().string()));
         }
-        writeWithHeader(written.observation, summary.paths.observation, header);
+        // The whole file takes its name only once written: a failure leaves an older file of that
+        // name as it was.
+        const fs::path finished = reserveTemporaryName(summary.paths.observation, ".part");
+        try {
+            writeWithHeader(written.observation, finished, header);
+            renameFinished(finished, summary.paths.observation);
+        } catch (...) {
+            std::error_code ignored;
+            fs::remove(finished, ignored);
+            throw;
+        }
         renameFinished(written.navigation, summary.paths.navigation);
     } else {
         placeHeader(summary.paths.observation, header);

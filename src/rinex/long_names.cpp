@@ -2,8 +2,11 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <iterator>
+#include <utility>
 
 #include "format/gps.h"
 #include "format/log_format.h"
@@ -15,6 +18,13 @@ namespace {
 constexpr std::size_t kMarkerLength = 4;
 // Slack for epoch times that are a whole number of units give or take a rounding.
 constexpr double kRoundingSlack = 1e-6;
+// A period this little over a whole count of units is that count: a receiver clock step of a
+// millisecond lengthens the span of the epochs' time tags.
+constexpr double kPeriodSlack = 0.1;  // [s]
+// Intervals are named to a hundredth of a second: a clock step of a millisecond shortens one
+// spacing of the time tags (0.999 s is a 1 s log).
+constexpr double kIntervalResolution = 0.01;  // [s]
+constexpr int kLargestCount = 99;             // two digits
 
 // The letters and digits of `text`, upper case, at most `length`.
 std::string upperAlphanumerics(std::string_view text, std::size_t length) {
@@ -32,18 +42,18 @@ std::string upperAlphanumerics(std::string_view text, std::size_t length) {
 
 // A whole count and its unit letter, "00U" when the count does not fit two digits.
 std::string countField(double count, char unit) {
-    return count >= 1 && count <= 99 ? fmt::format("{:02}{}", static_cast<int>(count), unit)
-                                     : "00U";
+    return count >= 1 && count <= kLargestCount
+               ? fmt::format("{:02}{}", static_cast<int>(count), unit)
+               : "00U";
 }
 
 // A period covers its whole span: parts of a unit count as one.
-std::string periodCount(double count, char unit) {
-    return countField(std::ceil(count - kRoundingSlack), unit);
+std::string periodCount(double seconds, double unit, char letter) {
+    return countField(std::ceil(std::max(seconds - kPeriodSlack, kRoundingSlack) / unit), letter);
 }
 
-// A frequency is the nearest whole number of units.
-std::string frequencyCount(double count, char unit) {
-    return countField(std::round(count), unit);
+bool isWhole(double count) {
+    return std::abs(count - std::round(count)) < kRoundingSlack;
 }
 
 }  // namespace
@@ -70,32 +80,38 @@ std::string periodField(std::optional<double> seconds) {
     if (!seconds || !(*seconds > 0.0)) {
         return "00U";
     }
-    if (*seconds <= 59 * 60.0 + kRoundingSlack) {
-        return periodCount(*seconds / 60.0, 'M');
+    if (*seconds <= 59 * 60.0 + kPeriodSlack) {
+        return periodCount(*seconds, 60.0, 'M');
     }
-    if (*seconds <= 23 * 3600.0 + kRoundingSlack) {
-        return periodCount(*seconds / 3600.0, 'H');
+    if (*seconds <= 23 * 3600.0 + kPeriodSlack) {
+        return periodCount(*seconds, 3600.0, 'H');
     }
-    return periodCount(*seconds / gps::kSecondsPerDay, 'D');
+    return periodCount(*seconds, gps::kSecondsPerDay, 'D');
 }
 
 std::string frequencyField(std::optional<double> interval) {
     if (!interval || !(*interval > 0.0)) {
         return "00U";
     }
-    if (*interval < 1.0) {
-        return frequencyCount(1.0 / *interval, 'Z');
+    const double seconds = std::round(*interval / kIntervalResolution) * kIntervalResolution;
+    if (seconds < 1.0) {
+        return countField(std::round(1.0 / seconds), 'Z');
     }
-    if (*interval < 60.0) {
-        return frequencyCount(*interval, 'S');
+    // The largest unit that counts the interval whole (60 s is "01M"); else the smallest whose
+    // count fits two digits, rounded (75 s is "75S", 150 s "03M").
+    const std::pair<double, char> units[] = {
+        {gps::kSecondsPerDay, 'D'}, {3600.0, 'H'}, {60.0, 'M'}, {1.0, 'S'}};
+    for (const auto& [unit, letter] : units) {
+        if (seconds >= unit && isWhole(seconds / unit) && seconds / unit <= kLargestCount) {
+            return countField(std::round(seconds / unit), letter);
+        }
     }
-    if (*interval < 3600.0) {
-        return frequencyCount(*interval / 60.0, 'M');
+    for (auto unit = std::rbegin(units); unit != std::rend(units); ++unit) {
+        if (std::round(seconds / unit->first) <= kLargestCount) {
+            return countField(std::round(seconds / unit->first), unit->second);
+        }
     }
-    if (*interval < gps::kSecondsPerDay) {
-        return frequencyCount(*interval / 3600.0, 'H');
-    }
-    return frequencyCount(*interval / gps::kSecondsPerDay, 'D');
+    return "00U";
 }
 
 double secondsBetween(const EpochTime& from, const EpochTime& to) {

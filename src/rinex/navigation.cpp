@@ -49,7 +49,7 @@ std::string rinex2Record(const DatedEphemeris& dated) {
     appendD19(record, eph.af1);
     appendD19(record, eph.af2);
     record.append(text::kLineEnd);
-    appendBroadcastOrbits(record, dated, kRinex2OrbitIndent);
+    appendBroadcastOrbits(record, dated, kRinex2OrbitIndent, 0.0);
     return record;
 }
 
@@ -78,7 +78,8 @@ EpochTime clockEpoch(const DatedEphemeris& dated) {
             .seconds = toc - 60.0 * std::trunc(toc / 60.0)};
 }
 
-void appendBroadcastOrbits(std::string& record, const DatedEphemeris& dated, std::size_t indent) {
+void appendBroadcastOrbits(std::string& record, const DatedEphemeris& dated, std::size_t indent,
+                           double transmissionTime) {
     const nav::Ephemeris& eph = dated.ephemeris;
     appendRow(record, indent, {static_cast<double>(eph.iode), eph.crs, eph.deltaN, eph.m0});
     appendRow(record, indent, {eph.cuc, eph.e, eph.cus, eph.sqrtA});
@@ -89,7 +90,7 @@ void appendBroadcastOrbits(std::string& record, const DatedEphemeris& dated, std
     appendRow(record, indent,
               {kUraMetres[static_cast<std::size_t>(eph.uraIndex) % kUraMetres.size()],
                static_cast<double>(eph.health), eph.tgd, static_cast<double>(eph.iodc)});
-    appendRow(record, indent, {0.0});  // transmission time
+    appendRow(record, indent, {transmissionTime});
 }
 
 std::optional<DatedEphemeris> datedEphemeris(Bytes block, const EpochCalendar& calendar) {

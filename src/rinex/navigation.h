@@ -35,10 +35,11 @@ struct NavigationLayout {
 const NavigationLayout& rinex2Navigation();
 const NavigationLayout& rinex3Navigation();
 
-// The seven "BROADCAST ORBIT" lines of a record, each indented by `indent` blanks; the layouts
-// differ only in that indent.
-void appendBroadcastOrbits(std::string& record, const DatedEphemeris& ephemeris,
-                           std::size_t indent);
+// The seven "BROADCAST ORBIT" lines of a record, each indented by `indent` blanks, the last one
+// holding `transmissionTime`: the block carries no handover word, so the time a message was
+// sent is unknown, which RINEX 2 writes as 0 and RINEX 3 as 0.9999E+09.
+void appendBroadcastOrbits(std::string& record, const DatedEphemeris& ephemeris, std::size_t indent,
+                           double transmissionTime);
 
 // The header: the "RINEX VERSION / TYPE" line's content, "PGM / RUN BY / DATE" with the date of
 // creation, "END OF HEADER". The log holds no header information beyond these.

@@ -9,6 +9,7 @@ namespace zev::rinex {
 namespace {
 
 constexpr std::size_t kOrbitIndent = 4;
+constexpr double kUnknownTransmissionTime = 0.9999e9;  // [s], the standard's mark
 
 std::string header(const HeaderTexts& texts, const LocalDateTime& conversionTime) {
     return navigationHeader("     3.04           N: GNSS NAV DATA    G: GPS", texts,
@@ -35,7 +36,7 @@ std::string record(const DatedEphemeris& dated) {
     text::appendD19(record, eph.af1);
     text::appendD19(record, eph.af2);
     record.append(text::kLineEnd);
-    appendBroadcastOrbits(record, dated, kOrbitIndent);
+    appendBroadcastOrbits(record, dated, kOrbitIndent, kUnknownTransmissionTime);
     return record;
 }
 

@@ -108,7 +108,12 @@ void ObservationWriter::identification(Bytes block) {
     if (!m_antennaHeightMm) {
         m_antennaHeightMm = fields->antennaHeightMm;
     }
-    if (!m_fileIdentification) {
+    identificationForNames(block);
+}
+
+void ObservationWriter::identificationForNames(Bytes block) {
+    const std::optional<rawlog::Identification> fields = rawlog::decodeIdentification(block);
+    if (fields && !m_fileIdentification) {
         m_serialNumber = fields->serialNumber;
         m_fileIdentification = fields->fileId;
     }

@@ -35,6 +35,9 @@ class ObservationWriter {
 
     // Block handlers; each appends the body text it produces to `body`.
     void identification(Bytes block);
+    // An identification block the header takes nothing from (its check word is zero, as
+    // receivers write it): the long names still take the receiver's serial number from it.
+    void identificationForNames(Bytes block);
     // `resumeOffset`: the log offset just behind the event block.
     void event(Bytes block, std::size_t resumeOffset, std::string& body);
     void position(Bytes block);
@@ -52,8 +55,8 @@ class ObservationWriter {
     int satellites() const;
     const std::optional<EpochTime>& firstEpoch() const { return m_firstEpoch; }
     const std::optional<EpochTime>& lastEpoch() const { return m_lastEpoch; }
-    // The serial number and file identification of the first identification block read; blank
-    // before one.
+    // The serial number and file identification of the first identification block read, whatever
+    // its check word; blank before one.
     std::string serialNumber() const { return m_serialNumber.value_or(""); }
     std::string fileIdentification() const { return m_fileIdentification.value_or(""); }
 

@@ -2,7 +2,9 @@
 // records, and the long file names. That RINEX 3 files hold the same observations as RINEX 2 and
 // position as well is checked on synthesized logs in rtklib_test.cpp.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <set>
 
 #include "log_fixture.h"
@@ -140,6 +142,8 @@ TEST(Rinex3, EpochEventAndNavigationRecordsStandInTheirColumns) {
             EXPECT_EQ(orbit.substr(0, 4), "    ");
             EXPECT_EQ(orbit[19], 'D') << orbit;  // the first exponent of D19.12
         }
+        // The block holds no handover word: the transmission time is marked unknown.
+        EXPECT_EQ(navigation[record + 7], "      .999900000000D+09");
     }
 }
 
@@ -173,10 +177,26 @@ struct NameCase {
 
 TEST(Rinex3, PeriodAndFrequencyFieldsOfLongNames) {
     const NameCase cases[] = {
-        {std::nullopt, "00U", "00U"}, {0.0, "00U", "00U"},         {0.1, "01M", "10Z"},
-        {1.0, "01M", "01S"},          {30.0, "01M", "30S"},        {600.0, "10M", "10M"},
-        {600.5, "11M", "10M"},        {3540.0, "59M", "59M"},      {3600.0, "01H", "01H"},
-        {86400.0, "01D", "01D"},      {7 * 86400.0, "07D", "07D"},
+        {std::nullopt, "00U", "00U"},
+        {0.0, "00U", "00U"},
+        {0.1, "01M", "10Z"},
+        {1.0, "01M", "01S"},
+        {30.0, "01M", "30S"},
+        {600.0, "10M", "10M"},
+        {600.5, "11M", "10M"},
+        {3540.0, "59M", "59M"},
+        {3600.0, "01H", "01H"},
+        {86400.0, "01D", "01D"},
+        {7 * 86400.0, "07D", "07D"},
+        // Intervals counted whole in the largest unit that can, else to two digits.
+        {60.0, "01M", "01M"},
+        {75.0, "02M", "75S"},
+        {90.0, "02M", "90S"},
+        {150.0, "03M", "03M"},
+        // A receiver clock step of 1 ms in the time tags changes neither.
+        {900.001, "15M", "15M"},
+        {0.999, "01M", "01S"},
+        {3600.001, "01H", "01H"},
     };
     for (const NameCase& c : cases) {
         SCOPED_TRACE(c.seconds.value_or(-1));
@@ -203,9 +223,10 @@ TEST(Rinex3, LongNamesComeFromTheStationAndTheEpochs) {
         // The station given, cut to four letters or digits, the country in capitals.
         {"site.ZEV", "m-2 ponte", "bra", false, "M2PO00BRA_R_20260731000_01M_01S_GO.rnx",
          "M2PO00BRA_R_20260731000_01M_GN.rnx"},
-        // An identification block spoiled by noise: the station from the log's name.
-        {"features.ZEV", "", "XXX", false, "NAME00XXX_R_20260731000_01M_01S_GO.rnx",
-         "NAME00XXX_R_20260731000_01M_GN.rnx"},
+        // The identification block as receivers write it, with a zero check word: the header
+        // takes nothing from it, the names still take the receiver's serial number.
+        {"features.ZEV", "", "XXX", false, "234500XXX_R_20260731000_01M_01S_GO.rnx",
+         "234500XXX_R_20260731000_01M_GN.rnx"},
         {"site.ZEV", "", "XXX", true, "NAME.26O", "NAME.26N"},
     };
     for (const Case& c : cases) {
@@ -228,6 +249,36 @@ TEST(Rinex3, LongNamesComeFromTheStationAndTheEpochs) {
         }
         EXPECT_EQ(files, (std::set<std::string>{"NAME.ZEV", c.observation, c.navigation}));
     }
+}
+
+// A write that fails part way leaves the file of the long name from an earlier run as it was:
+// the new file takes the name only once it is whole.
+TEST(Rinex3, FailedWriteLeavesTheOlderFileWhole) {
+    const auto dir = zev::test::scratchDir();
+    const auto log = zev::test::readBytes(zev::test::sourceDir() / "tests/rinex/data/weekend.ZEV");
+    const Converted first = convertLog(log, dir, rinex3Options());
+    const fs::path observation = first.summary.paths.observation;
+    zev::test::writeText(observation, "older");
+    // Files may grow to the body's size but not to the body with its header in front: only the
+    // last copy fails.
+    const std::size_t header = first.observation.find("END OF HEADER");
+    ASSERT_NE(header, std::string::npos);
+    const rlim_t bodySize = first.observation.size() - first.observation.find('\n', header) - 1;
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const rlimit limited{bodySize + 16, saved.rlim_max};
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    EXPECT_THROW(convertLog(log, dir, rinex3Options()), ConversionError);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_EQ(zev::test::readText(observation), "older");
+    std::set<std::string> files;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        files.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ(files, (std::set<std::string>{"NAME.ZEV", observation.filename().string(),
+                                            first.summary.paths.navigation.filename().string()}));
 }
 
 TEST(Rinex3, FailedConversionLeavesNoWorkFiles) {
