@@ -127,9 +127,9 @@ int runRinex(const RinexArguments& arguments) {
             .observation;
     };
     // Long names follow the station and the first epoch: each log claims its names once it
-    // knows them, and a log whose names another has taken fails without writing. Short names
-    // are known now: two logs of one name would replace each other's files, so none is
-    // converted.
+    // knows them, and a log whose names another has taken fails without writing (on several
+    // threads, the one that finishes first keeps them). Short names are known now: two logs of
+    // one name would replace each other's files, so none is converted.
     std::mutex claimsMutex;
     std::map<fs::path, fs::path> logByName;
     if (rx::usesLongNames(options)) {
@@ -137,7 +137,12 @@ int runRinex(const RinexArguments& arguments) {
             const std::lock_guard lock(claimsMutex);
             const auto [claim, isNew] =
                 logByName.try_emplace(absoluteNormal(paths.observation), log);
-            return isNew || sameLog(claim->second, log);
+            if (!isNew && !sameLog(claim->second, log)) {
+                throw rx::ConversionError(
+                    fmt::format("{} and {} are the names of the files of {}: not written",
+                                paths.observation.filename().string(),
+                                paths.navigation.filename().string(), claim->second.string()));
+            }
         };
     } else if (refusedForClashes("zev rinex", clashingLogs(arguments.logs, shortNames))) {
         return kExitUsage;

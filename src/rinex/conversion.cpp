@@ -1,7 +1,5 @@
 #include "rinex/conversion.h"
 
-#include <fmt/format.h>
-
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -368,11 +366,8 @@ void writeOutputs(const fs::path& log, Bytes bytes, const Options& options, Prog
     body.close();
     navigation.close();
     if (usesLongNames(options)) {
-        if (options.claimLongNames && !options.claimLongNames(log, summary.paths)) {
-            throw ConversionError(fmt::format(
-                "{} and {} are the names of another log's files of this run: not written",
-                summary.paths.observation.filename().string(),
-                summary.paths.navigation.filename().string()));
+        if (options.claimLongNames) {
+            options.claimLongNames(log, summary.paths);
         }
         // The whole file takes its name only once written: a failure leaves an older file of that
         // name as it was.

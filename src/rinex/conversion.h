@@ -78,11 +78,11 @@ struct Options {
     // Refuse a file that holds no receiver block at all, before any output is written. The
     // exported entry leaves it off: such a file converts to two RINEX files without records.
     bool refuseWithoutReceiverBlocks = false;
-    // Long names only: asked with the log and its final names once the epochs have given them,
-    // before any file takes them; false leaves them to whoever has them, and the conversion
-    // fails having written nothing. A campaign's logs claim their names here, so that none
-    // replaces another's files.
-    std::function<bool(const std::filesystem::path& log, const OutputPaths& paths)> claimLongNames;
+    // Long names only: called with the log and its final names once the epochs have given them,
+    // before any file takes them; a ConversionError it throws fails the conversion having
+    // written nothing. A campaign's logs claim their names here, so that none replaces another's
+    // files.
+    std::function<void(const std::filesystem::path& log, const OutputPaths& paths)> claimLongNames;
 };
 
 // Whether the conversion names its files by the RINEX 3 long names (which follow the epochs).

@@ -159,8 +159,8 @@ TEST(RinexCommand, NoLogReplacesTheFilesOfAnother) {
     } cases[] = {
         {{a, b}, 2, a + " and " + b + " would both write ", 0},
         {{a, a}, 0, "", 2},
-        {{"-j", "1", a, b}, 1, "are the names of another log's files of this run", 2},
-        {{"-j", "2", a, b}, 1, "are the names of another log's files of this run", 2},
+        {{"-j", "1", a, b}, 1, "are the names of the files of " + a + ": not written", 2},
+        {{"-j", "2", a, b}, 1, "are the names of the files of ", 2},
         {{"-j", "2", a, a}, 0, "", 2},
     };
     for (std::size_t k = 0; k < std::size(cases); ++k) {
