@@ -125,6 +125,19 @@ for file in "SÍTIO.${year}O" "SÍTIO.${year}N" SÍTIO.GPS SÍTIO.OBS SÍTIO.ORB
   if [ -f "$accented/$file" ]; then pass; else fail "zev.exe wrote no $file beside SÍTIO.ZEV"; fi
 done
 
+echo "== zev.exe: two logs whose names differ only in case write one output"
+mkdir -p "$work/case/a" "$work/case/b" "$work/case/out"
+cp examples/KINEM01.ZEV "$work/case/a/ponto1.zev"
+cp examples/STATIC01.ZEV "$work/case/b/PONTO1.ZEV"
+status=0
+wine "$win"/zev.exe rinex --out-dir "$work/case/out" "$work/case/a/ponto1.zev" \
+  "$work/case/b/PONTO1.ZEV" >/dev/null 2>&1 || status=$?
+if [ "$status" = 2 ] && [ -z "$(ls -A "$work/case/out")" ]; then
+  pass
+else
+  fail "zev.exe rinex: ponto1.zev and PONTO1.ZEV into one folder gave exit $status"
+fi
+
 echo "== rinex.dll and zevcnvt.dll loaded by name"
 entries=$work/entries
 mkdir -p "$entries/Medições São João"

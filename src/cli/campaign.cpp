@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cwctype>
 #include <exception>
 #include <limits>
 #include <map>
@@ -97,6 +98,17 @@ void LogProgress::percentDone(int percent) {
     }
 }
 
+std::filesystem::path outputKey(const std::filesystem::path& output) {
+#if defined(_WIN32)
+    std::wstring name = output.native();
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](wchar_t c) { return static_cast<wchar_t>(std::towlower(c)); });
+    return name;
+#else
+    return output;
+#endif
+}
+
 namespace {
 
 // The logs' indices, those of one output together in input order; groups in the order of their
@@ -105,7 +117,8 @@ std::vector<std::vector<std::size_t>> groupsByOutput(const std::vector<CampaignL
     std::vector<std::vector<std::size_t>> groups;
     std::map<std::filesystem::path, std::size_t> groupOfOutput;
     for (std::size_t k = 0; k < logs.size(); ++k) {
-        const auto [group, isNew] = groupOfOutput.try_emplace(logs[k].output, groups.size());
+        const auto [group, isNew] =
+            groupOfOutput.try_emplace(outputKey(logs[k].output), groups.size());
         if (isNew) {
             groups.emplace_back();
         }
@@ -163,7 +176,7 @@ std::vector<std::string> clashingLogs(
     std::vector<std::string> clashes;
     for (const std::string& log : logs) {
         const std::filesystem::path output = absoluteNormal(outputOf(log));
-        const auto [first, isNew] = firstByOutput.try_emplace(output, log);
+        const auto [first, isNew] = firstByOutput.try_emplace(outputKey(output), log);
         if (!isNew && !sameLog(first->second, log)) {
             clashes.push_back(
                 fmt::format("{} and {} would both write {}", first->second, log, output.string()));

@@ -81,6 +81,10 @@ std::vector<std::string> clashingLogs(
 // Prints the clashes for `command` and that nothing was converted; false when there were none.
 bool refusedForClashes(std::string_view command, const std::vector<std::string>& clashes);
 
+// The key under which outputs are told apart, as the file system tells names apart (Windows
+// ignores case).
+std::filesystem::path outputKey(const std::filesystem::path& output);
+
 // `path` made absolute and normal, as far as the file system lets.
 std::filesystem::path absoluteNormal(const std::filesystem::path& path);
 

@@ -136,7 +136,7 @@ int runRinex(const RinexArguments& arguments) {
         options.claimLongNames = [&](const fs::path& log, const rx::OutputPaths& paths) {
             const std::lock_guard lock(claimsMutex);
             const auto [claim, isNew] =
-                logByName.try_emplace(absoluteNormal(paths.observation), log);
+                logByName.try_emplace(outputKey(absoluteNormal(paths.observation)), log);
             if (!isNew && !sameLog(claim->second, log)) {
                 throw rx::ConversionError(
                     fmt::format("{} and {} are the names of the files of {}: not written",
