@@ -214,7 +214,7 @@ void addRinexCommand(CLI::App& app, int& status) {
                   "RINEX 3: name the files NAME.yyO and NAME.yyN instead of the long names");
     cmd->add_option("--country", arguments->options.station.country,
                     "RINEX 3 long names: ISO 3166 country code of the station, three letters (the "
-                    "station is --marker when given, else the log's file identification)")
+                    "station is --marker when given, else from the receiver's serial number)")
         ->check([](const std::string& code) {
             const bool letters =
                 code.size() == 3 && std::all_of(code.begin(), code.end(), [](char c) {
