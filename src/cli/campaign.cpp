@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 
 #include "cli/progress_bar.h"
 #include "platform/path_text.h"
@@ -26,12 +27,33 @@ void LogReport::print() const {
     }
 }
 
+void LogReport::runFailing(std::string_view command, const std::string& log,
+                           const std::function<void()>& work) {
+    try {
+        work();
+    } catch (const std::exception& e) {
+        err("{}: {}: {}\n", command, log, e.what());
+        fail();
+    } catch (...) {
+        err("{}: {}: unknown error\n", command, log);
+        fail();
+    }
+}
+
+void LogReport::takeTurn(std::string_view command, const std::string& log) {
+    if (m_turn) {
+        const std::function<void(LogReport&)> step = std::exchange(m_turn, nullptr);
+        runFailing(command, log, [&] { step(*this); });
+    }
+}
+
 // What the campaign shows: the bar (on a terminal) and the logs' reports in input order. Every
 // worker thread reports here; one lock keeps the bar and the reports' lines apart.
 class CampaignOutput {
   public:
-    CampaignOutput(const std::vector<CampaignLog>& logs, bool terminal)
+    CampaignOutput(const std::vector<CampaignLog>& logs, std::string_view command, bool terminal)
         : m_logs(logs),
+          m_command(command),
           m_terminal(terminal),
           m_bar(logs.size() == 1 ? logs.front().path : fmt::format("0/{} logs", logs.size())),
           m_percents(logs.size(), 0),
@@ -50,7 +72,6 @@ class CampaignOutput {
     // Takes the report of a log that is done and prints every report whose turn has come.
     void finished(std::size_t log, LogReport report) {
         const std::lock_guard lock(m_mutex);
-        m_failed = m_failed || report.failed();
         m_percentSum += 100 - m_percents[log];
         m_percents[log] = 100;
         m_reports[log] = std::move(report);
@@ -60,7 +81,10 @@ class CampaignOutput {
         }
         m_bar.clear();
         for (; m_printed < m_reports.size() && m_reports[m_printed]; ++m_printed) {
-            m_reports[m_printed]->print();
+            LogReport& turn = *m_reports[m_printed];
+            turn.takeTurn(m_command, m_logs[m_printed].path);
+            m_failed = m_failed || turn.failed();
+            turn.print();
             m_reports[m_printed].reset();
         }
         if (m_finished < m_logs.size()) {
@@ -80,6 +104,7 @@ class CampaignOutput {
     }
 
     const std::vector<CampaignLog>& m_logs;
+    const std::string_view m_command;
     const bool m_terminal;
     std::mutex m_mutex;
     ProgressBar m_bar;
@@ -131,15 +156,7 @@ LogReport convertReported(const CampaignLog& log, std::size_t index, std::string
                           const ConvertOne& convert, CampaignOutput& output) {
     LogReport report;
     LogProgress progress(output, index);
-    try {
-        convert(log, report, progress);
-    } catch (const std::exception& e) {
-        report.err("{}: {}: {}\n", command, log.path, e.what());
-        report.fail();
-    } catch (...) {
-        report.err("{}: {}: unknown error\n", command, log.path);
-        report.fail();
-    }
+    report.runFailing(command, log.path, [&] { convert(log, report, progress); });
     return report;
 }
 
@@ -148,7 +165,7 @@ LogReport convertReported(const CampaignLog& log, std::size_t index, std::string
 bool runCampaign(const std::vector<CampaignLog>& logs, int jobs, std::string_view command,
                  const ConvertOne& convert) {
     const std::vector<std::vector<std::size_t>> groups = groupsByOutput(logs);
-    CampaignOutput output(logs, isatty(fileno(stderr)) != 0);
+    CampaignOutput output(logs, command, isatty(fileno(stderr)) != 0);
     std::atomic<std::size_t> nextGroup = 0;
     const auto work = [&] {
         for (std::size_t group; (group = nextGroup++) < groups.size();) {

@@ -31,6 +31,17 @@ class LogReport {
     bool failed() const { return m_failed; }
     void print() const;
 
+    // A last step of the log's conversion, taken when its turn comes: in input order, one log at
+    // a time, before its lines are printed (a conversion gives its files their names there, so
+    // that the first of two logs whose names come out the same keeps them). It may add lines; an
+    // exception fails the log.
+    void atItsTurn(std::function<void(LogReport& report)> step) { m_turn = std::move(step); }
+    // Takes that step, if any; `command` and `log` lead the message of an exception.
+    void takeTurn(std::string_view command, const std::string& log);
+    // Runs `work`; an exception fails the log with its message after `command` and `log`.
+    void runFailing(std::string_view command, const std::string& log,
+                    const std::function<void()>& work);
+
   private:
     struct Line {
         std::FILE* stream;
@@ -38,6 +49,7 @@ class LogReport {
     };
     std::vector<Line> m_lines;
     bool m_failed = false;
+    std::function<void(LogReport& report)> m_turn;
 };
 
 class CampaignOutput;

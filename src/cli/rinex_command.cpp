@@ -8,7 +8,6 @@
 #include <exception>
 #include <filesystem>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -90,12 +89,8 @@ rx::Options conversionOptions(const RinexArguments& arguments) {
     return options;
 }
 
-// Converts one log and reports what it held. Runs beside other logs' conversions: `options` is
-// shared and only read.
-void convertLog(const std::string& log, const rx::Options& options, LogReport& report,
-                LogProgress& logProgress) {
-    CampaignProgress progress(logProgress);
-    const rx::Summary summary = rx::convert(platform::pathFromText(log), options, progress);
+// What a converted log held.
+void reportConverted(const std::string& log, const rx::Summary& summary, LogReport& report) {
     std::string span = "no epochs";
     if (summary.firstEpoch && summary.lastEpoch) {
         span = epochText(*summary.firstEpoch) + " to " + epochText(*summary.lastEpoch);
@@ -109,6 +104,41 @@ void convertLog(const std::string& log, const rx::Options& options, LogReport& r
             "dates are unknown (counted from 2000-01-01)\n",
             log);
     }
+}
+
+// The long names the logs of the run have taken, and by which log. Used only in the logs' turns,
+// which come one at a time.
+using NamesTaken = std::map<fs::path, std::string>;
+
+// Gives a log's pending files their long names, unless a log before it took them.
+void takeLongNames(const std::string& log, const rx::Summary& summary, NamesTaken& taken) {
+    const fs::path key = outputKey(absoluteNormal(summary.paths.observation));
+    if (const auto holder = taken.find(key);
+        holder != taken.end() && !sameLog(holder->second, log)) {
+        rx::dropPending(summary);
+        throw rx::ConversionError(
+            fmt::format("{} and {} are the names of the files of {}: not written",
+                        summary.paths.observation.filename().string(),
+                        summary.paths.navigation.filename().string(), holder->second));
+    }
+    rx::giveLongNames(summary);
+    taken.try_emplace(key, log);
+}
+
+// Converts one log and reports what it held. Runs beside other logs' conversions: `options` is
+// shared and only read. Long names are given when the log's turn comes.
+void convertLog(const std::string& log, const rx::Options& options, NamesTaken& taken,
+                LogReport& report, LogProgress& logProgress) {
+    CampaignProgress progress(logProgress);
+    const rx::Summary summary = rx::convert(platform::pathFromText(log), options, progress);
+    if (!summary.pending) {
+        reportConverted(log, summary, report);
+        return;
+    }
+    report.atItsTurn([log, summary, &taken](LogReport& turn) {
+        takeLongNames(log, summary, taken);
+        reportConverted(log, summary, turn);
+    });
 }
 
 // The exit status: 2 for a bad base position or logs that would write the same files, 1 when a
@@ -126,24 +156,12 @@ int runRinex(const RinexArguments& arguments) {
                                   options.conversionTime.year)
             .observation;
     };
-    // Long names follow the station and the first epoch: each log claims its names once it
-    // knows them, and a log whose names another has taken fails without writing (on several
-    // threads, the one that finishes first keeps them). Short names are known now: two logs of
-    // one name would replace each other's files, so none is converted.
-    std::mutex claimsMutex;
-    std::map<fs::path, fs::path> logByName;
+    // Long names follow the station and the epochs: each log's files take them when its turn
+    // comes, and a log whose names a log before it took fails without writing. Short names are
+    // known now: two logs of one name would replace each other's files, so none is converted.
+    NamesTaken taken;
     if (rx::usesLongNames(options)) {
-        options.claimLongNames = [&](const fs::path& log, const rx::OutputPaths& paths) {
-            const std::lock_guard lock(claimsMutex);
-            const auto [claim, isNew] =
-                logByName.try_emplace(outputKey(absoluteNormal(paths.observation)), log);
-            if (!isNew && !sameLog(claim->second, log)) {
-                throw rx::ConversionError(
-                    fmt::format("{} and {} are the names of the files of {}: not written",
-                                paths.observation.filename().string(),
-                                paths.navigation.filename().string(), claim->second.string()));
-            }
-        };
+        options.leaveLongNamesPending = true;
     } else if (refusedForClashes("zev rinex", clashingLogs(arguments.logs, shortNames))) {
         return kExitUsage;
     }
@@ -158,8 +176,8 @@ int runRinex(const RinexArguments& arguments) {
     }
     const bool converted =
         runCampaign(logs, arguments.jobs, "zev rinex",
-                    [&options](const CampaignLog& log, LogReport& report, LogProgress& progress) {
-                        convertLog(log.path, options, report, progress);
+                    [&](const CampaignLog& log, LogReport& report, LogProgress& progress) {
+                        convertLog(log.path, options, taken, report, progress);
                     });
     return converted ? kExitSuccess : kExitFailed;
 }

@@ -287,6 +287,27 @@ bool usesLongNames(const Options& options) {
     return options.version == RinexVersion::V3 && !options.shortNames;
 }
 
+void giveLongNames(const Summary& summary) {
+    if (!summary.pending) {
+        return;
+    }
+    try {
+        renameFinished(summary.pending->observation, summary.paths.observation);
+        renameFinished(summary.pending->navigation, summary.paths.navigation);
+    } catch (...) {
+        dropPending(summary);
+        throw;
+    }
+}
+
+void dropPending(const Summary& summary) {
+    if (summary.pending) {
+        std::error_code ignored;
+        fs::remove(summary.pending->observation, ignored);
+        fs::remove(summary.pending->navigation, ignored);
+    }
+}
+
 double radiansFromDms(double degrees, double minutes, double seconds, bool positive) {
     const long double angle =
         (static_cast<long double>(degrees) + minutes / 60.0L + seconds / 3600.0L) *
@@ -366,21 +387,20 @@ void writeOutputs(const fs::path& log, Bytes bytes, const Options& options, Prog
     body.close();
     navigation.close();
     if (usesLongNames(options)) {
-        if (options.claimLongNames) {
-            options.claimLongNames(log, summary.paths);
-        }
         // The whole file takes its name only once written: a failure leaves an older file of that
         // name as it was.
         const fs::path finished = reserveTemporaryName(summary.paths.observation, ".part");
+        summary.pending = OutputPaths{finished, written.navigation};
         try {
             writeWithHeader(written.observation, finished, header);
-            renameFinished(finished, summary.paths.observation);
         } catch (...) {
-            std::error_code ignored;
-            fs::remove(finished, ignored);
+            dropPending(summary);
             throw;
         }
-        renameFinished(written.navigation, summary.paths.navigation);
+        if (!options.leaveLongNamesPending) {
+            giveLongNames(summary);
+            summary.pending.reset();
+        }
     } else {
         placeHeader(summary.paths.observation, header);
     }

@@ -78,11 +78,11 @@ struct Options {
     // Refuse a file that holds no receiver block at all, before any output is written. The
     // exported entry leaves it off: such a file converts to two RINEX files without records.
     bool refuseWithoutReceiverBlocks = false;
-    // Long names only: called with the log and its final names once the epochs have given them,
-    // before any file takes them; a ConversionError it throws fails the conversion having
-    // written nothing. A campaign's logs claim their names here, so that none replaces another's
-    // files.
-    std::function<void(const std::filesystem::path& log, const OutputPaths& paths)> claimLongNames;
+    // Long names only: the finished files stay under work names (Summary::pending) for the
+    // caller to give them their names (giveLongNames) or to drop (dropPending). A campaign does
+    // that in input order, so that of two logs whose names come out the same the first keeps
+    // them, whichever finishes first.
+    bool leaveLongNamesPending = false;
 };
 
 // Whether the conversion names its files by the RINEX 3 long names (which follow the epochs).
@@ -116,6 +116,8 @@ struct Summary {
     // has neither, and its first epoch is dated 2000-01-01.
     std::optional<rawlog::DateSource> dateSource;
     bool cancelled = false;
+    // With `leaveLongNamesPending`: the finished files under their work names, beside `paths`.
+    std::optional<OutputPaths> pending;
 };
 
 // A file that cannot be read, created or written.
@@ -128,6 +130,12 @@ class ConversionError : public std::runtime_error {
 // that end at the week of the conversion time. Both output files are complete RINEX files also when
 // cancelled. Throws ConversionError; output written so far stays on disk.
 Summary convert(const std::filesystem::path& log, const Options& options, Progress& progress);
+
+// Gives the pending files of `summary` their names, replacing files of those names. Throws
+// ConversionError; what is still pending then goes.
+void giveLongNames(const Summary& summary);
+// Removes the pending files of `summary`.
+void dropPending(const Summary& summary);
 
 struct ConvertedTexts {
     Summary summary;  // the paths the files get from `convert`

@@ -135,16 +135,17 @@ TEST(RinexCommand, Rinex3Names) {
 }
 
 // No log's files replace another's of the same run: logs of one name into one folder are refused
-// before any is converted, and of two logs whose long names come out the same the second fails
-// having written nothing. The same log given twice is converted twice.
+// before any is converted, and of two logs whose long names come out the same the later on the
+// command line fails having written nothing, also when it finishes first (the first log holds
+// more satellites). The same log given twice is converted twice.
 TEST(RinexCommand, NoLogReplacesTheFilesOfAnother) {
     const auto dir = zev::test::scratchDir();
     for (const char* folder : {"a", "b"}) {
         LogBuilder log;
-        const int satelliteCount = folder[0] == 'a' ? 2 : 3;
-        log.identification()
-            .position(2400, 86400.0)
-            .measurements(86400.0, satellites(satelliteCount));
+        log.identification().position(2400, 86400.0);
+        for (int epoch = 0; epoch < 300; ++epoch) {
+            log.measurements(86400.0 + epoch, satellites(folder[0] == 'a' ? 12 : 2));
+        }
         fs::create_directories(dir / folder);
         zev::test::writeBytes(dir / folder / "X.ZEV", log.bytes());
     }
@@ -159,8 +160,16 @@ TEST(RinexCommand, NoLogReplacesTheFilesOfAnother) {
     } cases[] = {
         {{a, b}, 2, a + " and " + b + " would both write ", 0},
         {{a, a}, 0, "", 2},
-        {{"-j", "1", a, b}, 1, "are the names of the files of " + a + ": not written", 2},
-        {{"-j", "2", a, b}, 1, "are the names of the files of ", 2},
+        {{"-j", "1", a, b},
+         1,
+         b +
+             ": M00000XXX_R_20260050000_05M_01S_GO.rnx and "
+             "M00000XXX_R_20260050000_05M_GN.rnx are the names of the "
+             "files of " +
+             a + ": not written",
+         2},
+        {{"-j", "2", a, b}, 1, "are the names of the files of " + a + ": not written", 2},
+        {{"-j", "2", a, b}, 1, "are the names of the files of " + a + ": not written", 2},
         {{"-j", "2", a, a}, 0, "", 2},
     };
     for (std::size_t k = 0; k < std::size(cases); ++k) {
