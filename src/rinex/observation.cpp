@@ -108,14 +108,19 @@ void ObservationWriter::identification(Bytes block) {
     if (!m_antennaHeightMm) {
         m_antennaHeightMm = fields->antennaHeightMm;
     }
-    identificationForNames(block);
+    rememberNames(*fields);
 }
 
 void ObservationWriter::identificationForNames(Bytes block) {
-    const std::optional<rawlog::Identification> fields = rawlog::decodeIdentification(block);
-    if (fields && !m_fileIdentification) {
-        m_serialNumber = fields->serialNumber;
-        m_fileIdentification = fields->fileId;
+    if (const std::optional<rawlog::Identification> fields = rawlog::decodeIdentification(block)) {
+        rememberNames(*fields);
+    }
+}
+
+void ObservationWriter::rememberNames(const rawlog::Identification& fields) {
+    if (!m_fileIdentification) {
+        m_serialNumber = fields.serialNumber;
+        m_fileIdentification = fields.fileId;
     }
 }
 

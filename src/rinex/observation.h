@@ -61,6 +61,8 @@ class ObservationWriter {
     std::string fileIdentification() const { return m_fileIdentification.value_or(""); }
 
   private:
+    // The serial number and file identification of the first identification block.
+    void rememberNames(const rawlog::Identification& fields);
     bool validSiteStart(std::uint16_t featureNumber, std::size_t resumeOffset);
     void appendSiteStart(std::string& body, std::string_view markerName) const;
     void appendBaseStart(std::string& body) const;
